@@ -1,0 +1,266 @@
+// Bodies, the body list, unit conversions and the time step. The step costs
+// O(n²) pair evaluations and runs ten thousand times per timer tick, so it
+// works on flat arrays (core/stepkernel) gathered once per batch of steps.
+#include "core/universe.h"
+
+#include "core/stepkernel.h"
+#include "platform/errors.h"
+
+#include <stdexcept>
+
+// ---- TPlanet -------------------------------------------------------------
+
+TPlanet::TPlanet(TUniverse **ownerRef, const QString &name)
+    : TShape(nullptr), FName(name), FOwnerRef(ownerRef)
+{
+    setObjectName(name);
+    SetPenColor(Qt::black);
+}
+
+TPlanet::~TPlanet() { TrimTrack(0); }
+
+TUniverse &TPlanet::U() const
+{
+    if (!FOwnerRef || !*FOwnerRef)
+        throw std::logic_error("Body without a universe");
+    return **FOwnerRef;
+}
+
+TVector TPlanet::AnchorVelocity() const
+{
+    const PPlanet anchor = U().FSitOn;
+    return anchor ? (*anchor)->FVelocity : TVector{0.0, 0.0, 0.0};
+}
+
+void TPlanet::SetPositionXYZ(double x, double y, double z)
+{
+    double unit = U().FDistanceUnit;
+    fp::Clear(x, y, z, unit);
+    TVector p{x * unit, y * unit, z * unit};
+    fp::Check(p);
+    FPosition = p;
+}
+
+void TPlanet::SetPosition(const TVector &v) { SetPositionXYZ(v.x, v.y, v.z); }
+
+TVector TPlanet::GetPosition() const
+{
+    double unit = U().FDistanceUnit;
+    fp::Clear(unit);
+    TVector p{FPosition.x / unit, FPosition.y / unit, FPosition.z / unit};
+    fp::Check(p);
+    return p;
+}
+
+void TPlanet::SetVelocity(const TVector &v)
+{
+    TVector anchor = AnchorVelocity(), scaled = v;
+    double unit = U().FVelocityUnit;
+    fp::Clear(anchor, scaled, unit);
+    VecScale(scaled, unit);
+    VecAdd(scaled, anchor, scaled);
+    fp::Check(scaled);
+    FVelocity = scaled;
+}
+
+TVector TPlanet::GetVelocity() const
+{
+    TVector anchor = AnchorVelocity();
+    double unit = U().FVelocityUnit;
+    fp::Clear(anchor, unit);
+    TVector v{(FVelocity.x - anchor.x) / unit, (FVelocity.y - anchor.y) / unit,
+              (FVelocity.z - anchor.z) / unit};
+    fp::Check(v);
+    return v;
+}
+
+void TPlanet::SetMass(double m)
+{
+    double unit = U().FMassUnit;
+    fp::Clear(m, unit);
+    double mass = m * unit;
+    fp::Check(mass);
+    FMass = mass;
+}
+
+double TPlanet::GetMass() const
+{
+    double unit = U().FMassUnit;
+    fp::Clear(unit);
+    double m = FMass / unit;
+    fp::Check(m);
+    return m;
+}
+
+void TPlanet::SetRadius(double r)
+{
+    double unit = U().FDistanceUnit;
+    fp::Clear(r, unit);
+    double radius = r * unit;
+    fp::Check(radius);
+    FRadius = radius;
+    Render();
+}
+
+double TPlanet::GetRadius() const
+{
+    double unit = U().FDistanceUnit;
+    fp::Clear(unit);
+    double r = FRadius / unit;
+    fp::Check(r);
+    return r;
+}
+
+void TPlanet::Attract(PPlanet other)
+{
+    TPlanet &o = **other;
+    double g = U().FGravity;
+    fp::Clear(g);
+    TVector d;
+    VecNeg(FPosition, d);
+    VecAdd(o.FPosition, d, d);
+    double r = VecLength(d);
+    // Touching or overlapping bodies exert no force; nor do coincident ones,
+    // whatever their radii, which keeps negative radii from dividing by zero.
+    if (r <= FRadius + o.FRadius || r == 0.0) {
+        fp::Check();
+        return;
+    }
+    const double force = g * FMass * o.FMass / (r * r);
+    TVector f, mine, theirs;
+    VecResize(d, f, force);
+    VecAdd(FForce, f, mine);
+    VecNeg(f, f);
+    VecAdd(o.FForce, f, theirs);
+    fp::Check(mine, theirs);
+    FForce = mine;
+    o.FForce = theirs;
+}
+
+void TPlanet::Move(double dt)
+{
+    fp::Clear(dt);
+    TVector p, v = FVelocity;
+    VecScaled(FVelocity, p, dt);
+    VecAdd(FPosition, p, p);
+    if (FMass != 0.0) {
+        TVector dv;
+        VecScaled(FForce, dv, 1.0 / FMass * dt);
+        VecAdd(FVelocity, dv, v);
+    }
+    fp::Check(p, v);
+    FPosition = p;
+    FVelocity = v;
+}
+
+// ---- TUniverse -------------------------------------------------------------
+
+TUniverse::TUniverse(QWidget *owner) : QFrame(owner), FImage(new TImage(this))
+{
+    setObjectName(QStringLiteral("Universe"));
+    FImage->setObjectName(QStringLiteral("FImage"));
+    FImage->move(1, 1);
+    FImage->lower();
+    setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    setLineWidth(1);
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, Qt::black);
+    setPalette(pal);
+
+    FGravity = 6.67 / IntPow(10.0, 11);
+    FTimeScale = 864000.0;
+    FMassUnit = IntPow(10.0, 22);
+    FDistanceUnit = IntPow(10.0, 8);
+    FVelocityUnit = 1.0;
+    FTrackLength = 0;
+    FForceScale = 0.0;
+}
+
+TUniverse::~TUniverse()
+{
+    while (FPlanets) {
+        TPlanetNode *node = FPlanets;
+        FPlanets = node->next;
+        delete *node->planet;
+        delete node->planet;
+        delete node;
+    }
+}
+
+void TUniverse::AddPlanet(PPlanet planet)
+{
+    m_scratch.resize(size_t(StepArraysSize(m_count + 1)));
+    (*planet)->Reparent(this);
+    FPlanets = new TPlanetNode{FPlanets, planet};
+    ++m_count;
+}
+
+PPlanet TUniverse::FindPlanet(const QString &name) const
+{
+    for (const TPlanetNode *node = FPlanets; node; node = node->next)
+        if ((*node->planet)->FName == name)
+            return node->planet;
+    return nullptr;
+}
+
+void TUniverse::DeletePlanet(const QString &name)
+{
+    TPlanetNode *previous = nullptr;
+    TPlanetNode *node = FPlanets;
+    while (node && (*node->planet)->FName != name) {
+        previous = node;
+        node = node->next;
+    }
+    if (!node)
+        return;
+    (previous ? previous->next : FPlanets) = node->next;
+    // An anchor never outlives its body.
+    if (FSitOn == node->planet)
+        FSitOn = nullptr;
+    if (FLookAt == node->planet)
+        FLookAt = nullptr;
+    delete *node->planet;
+    delete node->planet;
+    delete node;
+    --m_count;
+}
+
+void TUniverse::ListNames(QStringList &names) const
+{
+    for (const TPlanetNode *node = FPlanets; node; node = node->next)
+        names.append((*node->planet)->FName);
+}
+
+void TUniverse::Step(double dt) { StepMany(dt, 1); }
+
+void TUniverse::StepMany(double dt, int count)
+{
+    if (m_count == 0 || count <= 0)
+        return;
+    TStepArrays a;
+    LayOutStepArrays(a, m_scratch.data(), m_count);
+    int i = 0;
+    for (const TPlanetNode *node = FPlanets; node; node = node->next, ++i) {
+        const TPlanet &b = **node->planet;
+        a.px[i] = b.FPosition.x, a.py[i] = b.FPosition.y, a.pz[i] = b.FPosition.z;
+        a.vx[i] = b.FVelocity.x, a.vy[i] = b.FVelocity.y, a.vz[i] = b.FVelocity.z;
+        a.fx[i] = b.FForce.x, a.fy[i] = b.FForce.y, a.fz[i] = b.FForce.z;
+        a.mass[i] = b.FMass;
+        a.radius[i] = b.FRadius;
+    }
+
+    fp::Clear();
+    const int done = RunSteps(a, FGravity, dt, count);
+    const unsigned raised = fp::Raised();
+
+    i = 0;
+    for (TPlanetNode *node = FPlanets; node; node = node->next, ++i) {
+        TPlanet &b = **node->planet;
+        b.FPosition = {a.px[i], a.py[i], a.pz[i]};
+        b.FVelocity = {a.vx[i], a.vy[i], a.vz[i]};
+        b.FForce = {a.fx[i], a.fy[i], a.fz[i]};
+    }
+    if (done < count)
+        fp::ThrowRaised(raised);
+}

@@ -1,0 +1,126 @@
+// The simulated universe and its bodies: Newtonian point masses with radii,
+// advanced by explicit Euler steps, and drawn as circles with tracks and force
+// arrows in a perspective view whose camera can sit on or look at a body.
+//
+// All stored quantities are SI (m, kg, s, m/s, N) in the viewer frame: x to the
+// right, y up, z away from the viewer, who sits at the origin.
+#pragma once
+
+#include "core/vector.h"
+#include "platform/image.h"
+#include "platform/shape.h"
+
+#include <QFrame>
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+class TPlanet;
+class TUniverse;
+
+// A body's reference cell: identity of bodies is identity of cells. Allocated
+// by whoever creates the body; released by TUniverse::DeletePlanet.
+using PPlanet = TPlanet **;
+
+// A track, newest point first. The newest point holds an absolute position;
+// each older one holds the offset from its newer neighbour to itself, so the
+// camera can move a whole track by rewriting its newest point only.
+struct TTrackPoint {
+    TTrackPoint *next;
+    TVector value;
+};
+
+// The universe's body list, newest first.
+struct TPlanetNode {
+    TPlanetNode *next;
+    PPlanet planet;
+};
+
+class TPlanet : public TShape {
+    Q_OBJECT
+public:
+    TPlanet(TUniverse **ownerRef, const QString &name);
+    ~TPlanet() override;
+
+    // Unit accessors: the editor's values in the universe's units. Velocities
+    // are relative to the sit-on anchor when there is one.
+    virtual void SetPositionXYZ(double x, double y, double z);
+    virtual void SetVelocity(const TVector &v);
+    virtual void SetPosition(const TVector &v);
+    TVector GetPosition() const;
+    TVector GetVelocity() const;
+    void SetMass(double m);
+    double GetMass() const;
+    // Also renders the body once, so a new radius shows at once.
+    void SetRadius(double r);
+    double GetRadius() const;
+
+    // Adds the pair's gravity to both force accumulators.
+    void Attract(PPlanet other);
+    // One explicit Euler step: position with the old velocity, then velocity.
+    void Move(double dt);
+
+    // Places the circle, draws the force arrow, records a track point, draws
+    // and trims the track.
+    void Render();
+
+    // Number of points in the track.
+    int TrackCount() const;
+
+    QString FName;
+    TVector FPosition{0, 0, 0};
+    TTrackPoint *FTrack = nullptr; // owned: the whole chain, freed by ReleaseTrack
+    double FRadius = 0;
+    double FMass = 0;
+    TVector FForce{0, 0, 0};
+    TVector FVelocity{0, 0, 0};
+    TUniverse **FOwnerRef;
+
+private:
+    TUniverse &U() const;
+    TVector AnchorVelocity() const;
+    void RecordTrackPoint();
+    void DrawTrack(const TUniverse &u);
+    void TrimTrack(int32_t length);
+};
+
+class TUniverse : public QFrame {
+    Q_OBJECT
+public:
+    explicit TUniverse(QWidget *owner);
+    ~TUniverse() override;
+
+    void AddPlanet(PPlanet planet);
+    PPlanet FindPlanet(const QString &name) const;
+    void DeletePlanet(const QString &name);
+    void ListNames(QStringList &names) const;
+    // One time step of dt seconds for every body.
+    void Step(double dt);
+    // count steps of dt. Throws EMathError if a step fails; the bodies are then
+    // left as the last whole step made them.
+    void StepMany(double dt, int count);
+    // Metres per pixel at depth z.
+    double DepthScale(double z) const;
+    // Applies the camera anchors to the bodies and draws a whole frame.
+    void Redraw();
+
+    int PlanetCount() const { return m_count; }
+
+    PPlanet FSitOn = nullptr;
+    PPlanet FLookAt = nullptr;
+    TImage *FImage;
+    double FGravity;
+    int32_t FTrackLength = 0;
+    double FVelocityUnit, FTimeScale, FMassUnit, FForceScale, FDistanceUnit;
+    TPlanetNode *FPlanets = nullptr; // owned: nodes, cells and bodies, freed by DeletePlanet
+
+private:
+    void ApplySitOn();
+    void ApplyLookAt();
+
+    int m_count = 0;
+    // Scratch of the step kernel, sized when bodies come and go so that a step
+    // allocates nothing.
+    std::vector<double> m_scratch;
+};

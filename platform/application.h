@@ -1,0 +1,24 @@
+// The application object, the program's modal messages, and the default error
+// report for any exception that escapes an event handler.
+#pragma once
+
+#include <QApplication>
+
+class TApplication : public QApplication {
+    Q_OBJECT
+public:
+    TApplication(int &argc, char **argv);
+
+    // Every event passes here; an exception thrown by its handler is reported in
+    // a modal error box and the event loop goes on.
+    bool notify(QObject *receiver, QEvent *event) override;
+};
+
+// Shows text in a modal box with one OK button. At most one of the program's
+// boxes is open at a time: while one is open the call returns at once and
+// reports false.
+bool ShowMessage(QWidget *parent, const QString &text);
+// Whether one of the program's modal boxes is open.
+bool MessageOpen();
+// The default error report: the exception's text in a modal error box.
+void ShowException(const std::exception &error);

@@ -1,0 +1,142 @@
+#include "platform/image.h"
+
+#include <QPaintEvent>
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+// Clips the segment a–b to the rectangle [lo, hi] × [lo, hi'] (Liang–Barsky).
+// Screen coordinates may lie billions of pixels away; the raster engine is
+// only ever handed the part that can touch the image.
+bool ClipSegment(double &ax, double &ay, double &bx, double &by, const QRectF &box)
+{
+    const double dx = bx - ax, dy = by - ay;
+    double t0 = 0.0, t1 = 1.0;
+    const double p[4] = {-dx, dx, -dy, dy};
+    const double q[4] = {ax - box.left(), box.right() - ax, ay - box.top(), box.bottom() - ay};
+    for (int i = 0; i < 4; ++i) {
+        if (p[i] == 0.0) {
+            if (q[i] < 0.0)
+                return false;
+            continue;
+        }
+        const double t = q[i] / p[i];
+        if (p[i] < 0.0)
+            t0 = std::max(t0, t);
+        else
+            t1 = std::min(t1, t);
+        if (t0 > t1)
+            return false;
+    }
+    const double sx = ax, sy = ay;
+    ax = sx + t0 * dx;
+    ay = sy + t0 * dy;
+    bx = sx + t1 * dx;
+    by = sy + t1 * dy;
+    return true;
+}
+
+} // namespace
+
+TImage::TImage(QWidget *parent) : QWidget(parent)
+{
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+TImage::~TImage() = default;
+
+void TImage::FollowSize()
+{
+    const QSize wanted(std::max(width(), 0), std::max(height(), 0));
+    if (m_image.size() == wanted)
+        return;
+    m_painter.reset();
+    QImage resized(wanted, QImage::Format_RGB32);
+    resized.fill(Qt::black);
+    m_image.swap(resized);
+}
+
+QPainter &TImage::Painter()
+{
+    if (!m_painter) {
+        m_painter = std::make_unique<QPainter>(&m_image);
+        m_painter->setPen(QPen(m_pen, 0));
+        m_painter->setBrush(m_brush);
+    }
+    return *m_painter;
+}
+
+void TImage::SetPenColor(const QColor &color)
+{
+    m_pen = color;
+    if (m_painter)
+        m_painter->setPen(QPen(m_pen, 0));
+}
+
+void TImage::SetBrushColor(const QColor &color)
+{
+    m_brush = color;
+    if (m_painter)
+        m_painter->setBrush(m_brush);
+}
+
+void TImage::FillRect(const QRect &rect)
+{
+    if (m_image.isNull())
+        return;
+    Painter().fillRect(rect, m_brush);
+}
+
+void TImage::MoveTo(int x, int y) { m_penPos = QPoint(x, y); }
+
+void TImage::LineTo(int x, int y)
+{
+    const QPoint to(x, y);
+    StrokeLine(m_penPos, to);
+    m_penPos = to;
+}
+
+void TImage::StrokeLine(QPoint from, QPoint to)
+{
+    if (m_image.isNull())
+        return;
+    double ax = from.x(), ay = from.y(), bx = to.x(), by = to.y();
+    const QRectF box(-2.0, -2.0, m_image.width() + 4.0, m_image.height() + 4.0);
+    if (ClipSegment(ax, ay, bx, by, box))
+        Painter().drawLine(QLineF(ax, ay, bx, by));
+}
+
+void TImage::Polyline(const QPoint *points, int count)
+{
+    if (count <= 0)
+        return;
+    m_penPos = points[count - 1];
+    if (m_image.isNull() || count < 2)
+        return;
+    static thread_local std::vector<QLineF> lines;
+    lines.clear();
+    const QRectF box(-2.0, -2.0, m_image.width() + 4.0, m_image.height() + 4.0);
+    for (int i = 1; i < count; ++i) {
+        double ax = points[i - 1].x(), ay = points[i - 1].y();
+        double bx = points[i].x(), by = points[i].y();
+        if (ClipSegment(ax, ay, bx, by, box))
+            lines.emplace_back(ax, ay, bx, by);
+    }
+    if (!lines.empty())
+        Painter().drawLines(lines.data(), int(lines.size()));
+}
+
+void TImage::Flush()
+{
+    m_painter.reset();
+    update();
+}
+
+void TImage::paintEvent(QPaintEvent *event)
+{
+    m_painter.reset();
+    QPainter painter(this);
+    painter.drawImage(event->rect(), m_image, event->rect());
+}

@@ -1,0 +1,11 @@
+#include "platform/application.h"
+#include "ui/main.h"
+#include "ui/prefs.h"
+int main(int argc, char **argv)
+{
+    TApplication app(argc, argv);
+    Form1 = new TForm1;
+    Preferences = new TPreferences;
+    Form1->show();
+    return app.exec();
+}
