@@ -41,25 +41,6 @@ constexpr int64_t kCertainUnderflow = -330;
     throw EConvertError(QStringLiteral("'%1' is out of range").arg(text).toStdString());
 }
 
-// A rejected number may have raised the overflow flag on its way through the
-// parser. The caller would then meet it as an EMathError in an unrelated
-// calculation, so flags that were clear on entry are clear again on exit.
-class FlagGuard
-{
-public:
-    FlagGuard() : m_wasClear(fp::Raised() == 0) { }
-    ~FlagGuard()
-    {
-        if (m_wasClear)
-            fp::Clear();
-    }
-    FlagGuard(const FlagGuard &) = delete;
-    FlagGuard &operator=(const FlagGuard &) = delete;
-
-private:
-    bool m_wasClear;
-};
-
 bool isAsciiDigit(QChar c)
 {
     return c >= u'0' && c <= u'9';
@@ -145,7 +126,6 @@ std::optional<double> parseFallback(QStringView text, QStringView separator)
 
 double TextToReal(const QString &text)
 {
-    const FlagGuard guard;
     const QLocale locale;
     const QString trimmed = text.trimmed();
 
@@ -188,8 +168,8 @@ QString RealToText(double value)
     if (value == 0)
         return QStringLiteral("0");
 
-    // Rounding half up must see the exact expansion: any shorter form has
-    // already been rounded once, and ties are decided half to even.
+    // Rounding half up must start from the exact expansion: a shorter one has
+    // already been rounded once, to even on ties.
     std::array<char, kExactFractionDigits + 32> buffer;
     const auto written = std::to_chars(buffer.data(), buffer.data() + buffer.size(),
                                        std::fabs(value), std::chars_format::scientific,

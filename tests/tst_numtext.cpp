@@ -144,7 +144,12 @@ void TestNumText::textToReal()
     QFETCH(double, expected);
 
     useLocale(locale);
-    const double actual = TextToReal(text);
+    double actual = 0;
+    try {
+        actual = TextToReal(text);
+    } catch (const EConvertError &e) {
+        QFAIL(e.what());
+    }
     QVERIFY2(actual == expected, qPrintable(mismatch(actual, expected)));
 }
 
@@ -181,6 +186,7 @@ void TestNumText::textToRealRejects_data()
     QTest::newRow("de: trailing junk") << kGerman << "1,5e-3m";
 
     QTest::newRow("sv: overflow") << kSwedish << "1e400";
+    QTest::newRow("sv: overflow near the limit") << kSwedish << "1,797693134862316e308";
     QTest::newRow("sv: negative overflow") << kSwedish << "-1,5e999999999999";
     QTest::newRow("sv: dot as decimal") << kSwedish << "1.5e3";
     QTest::newRow("sv: exponent without digits") << kSwedish << "1,5e-";
@@ -235,10 +241,15 @@ void TestNumText::textToInt32()
     QFETCH(int, expected);
 
     useLocale(locale);
-    if (valid)
-        QCOMPARE(TextToInt32(text), expected);
-    else
+    if (!valid) {
         QVERIFY_THROWS_EXCEPTION(EConvertError, TextToInt32(text));
+        return;
+    }
+    try {
+        QCOMPARE(TextToInt32(text), expected);
+    } catch (const EConvertError &e) {
+        QFAIL(e.what());
+    }
 }
 
 void TestNumText::realToText_data()
@@ -274,8 +285,8 @@ void TestNumText::realToText_data()
     QTest::newRow("en: 1.5E15") << kEnglish << 1.5e15 << "1.5E15";
     QTest::newRow("en: -0.0001") << kEnglish << -1e-4 << "-0.0001";
 
-    // Exact ties round away from zero; the digit after a tie-looking 4 must
-    // not be rounded first.
+    // Exact ties round away from zero, and a 16th digit 4 stays a 4 however
+    // close the digits after it bring the value to a tie.
     QTest::newRow("en: tie after even digit") << kEnglish << 123456789012344.5
                                               << "123456789012345";
     QTest::newRow("en: negative tie") << kEnglish << -123456789012344.5 << "-123456789012345";
@@ -381,7 +392,12 @@ void TestNumText::roundTrip()
         QVERIFY_THROWS_EXCEPTION(EConvertError, TextToReal(text));
         return;
     }
-    const double actual = TextToReal(text);
+    double actual = 0;
+    try {
+        actual = TextToReal(text);
+    } catch (const EConvertError &e) {
+        QFAIL(qPrintable(QString::fromUtf8(e.what()) + QStringLiteral(" from ") + text));
+    }
     QVERIFY2(actual == *expected,
              qPrintable(mismatch(actual, *expected) + QStringLiteral(" from ") + text));
 }

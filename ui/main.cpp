@@ -1,5 +1,458 @@
+// The main window: layout, the body editor, the run control and the opening of
+// the units dialog. Every handler runs on the user-interface thread; a timer
+// tick blocks the window for its ten thousand steps and one frame.
 #include "ui/main.h"
+
+#include "platform/application.h"
+#include "platform/controls.h"
+#include "platform/errors.h"
+#include "platform/numtext.h"
+#include "ui/prefs.h"
+
+#include <QAbstractItemView>
+#include <QCloseEvent>
+#include <QColorDialog>
+#include <QComboBox>
+#include <QCompleter>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QTimer>
+
+#include <cmath>
+
 TForm1 *Form1 = nullptr;
 TUniverse *Universe = nullptr;
 PPlanet ActivePlanet = nullptr;
-TForm1::TForm1() {}
+
+namespace {
+
+const QString kInvalidBody = QStringLiteral("Invalid value(s) in input field(s)!!");
+const QString kInvalidTrack = QStringLiteral("Invalid value in input field!!");
+const QString kStartCaption = QStringLiteral("S&tart");
+const QString kStopCaption = QStringLiteral("S&top");
+const QString kSitOnCaption = QStringLiteral("Sit &on");
+const QString kGetOffCaption = QStringLiteral("Get &off");
+const QString kLookAtCaption = QStringLiteral("Loo&k at");
+const QString kFixedLookCaption = QStringLiteral("Fixed loo&k");
+
+// Writes a field only when its text changes, so a refresh while the user
+// works elsewhere does not move cursors or selections. A long number shows
+// from its start, where its sign and leading digits are.
+void SetText(QLineEdit *edit, const QString &text)
+{
+    if (edit->text() == text)
+        return;
+    edit->setText(text);
+    if (!edit->hasFocus())
+        edit->setCursorPosition(0);
+}
+
+// Index at which name belongs in a list sorted without regard to case.
+int SortedIndex(const QComboBox *box, const QString &name)
+{
+    int i = 0;
+    while (i < box->count() && QString::compare(box->itemText(i), name, Qt::CaseInsensitive) <= 0)
+        ++i;
+    return i;
+}
+
+} // namespace
+
+TForm1::TForm1()
+{
+    Form1 = this;
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(QStringLiteral("Simulation"));
+    setFont(WindowFont());
+    move(222, 111);
+    resize(630, 547); // a 638 × 574 window with its frame
+    CreateControls();
+    FormCreate();
+    m_alive = true;
+}
+
+TForm1::~TForm1()
+{
+    m_alive = false;
+    Timer1->stop();
+    delete Universe;
+    Universe = nullptr;
+    ActivePlanet = nullptr;
+    if (Form1 == this)
+        Form1 = nullptr;
+}
+
+void TForm1::CreateControls()
+{
+    PlanetInfo = Place<QGroupBox>(this, "PlanetInfo", 480, 8, 129, 337);
+    PlanetInfo->setTitle(QStringLiteral("PlanetInfo"));
+    Label1 = PlaceLabel(PlanetInfo, "Label1", 8, 24, 31, 13, QStringLiteral("Name:"));
+    PlanetList = Place<QComboBox>(PlanetInfo, "PlanetList", 8, 40, 113, 21);
+    PlanetList->setEditable(true);
+    PlanetList->setInsertPolicy(QComboBox::NoInsert);
+    PlanetList->setEditText(QStringLiteral("Planets..."));
+    PlanetList->completer()->setCaseSensitivity(Qt::CaseInsensitive);
+    PlanetList->completer()->setCompletionMode(QCompleter::InlineCompletion);
+    Label2 = PlaceLabel(PlanetInfo, "Label2", 8, 72, 40, 13, QStringLiteral("Position:"));
+    X = PlaceEdit(PlanetInfo, "X", 8, 88, 33, QStringLiteral("X"));
+    Y = PlaceEdit(PlanetInfo, "Y", 48, 88, 33, QStringLiteral("Y"));
+    Z = PlaceEdit(PlanetInfo, "Z", 88, 88, 33, QStringLiteral("Z"));
+    Label5 = PlaceLabel(PlanetInfo, "Label5", 8, 112, 40, 13, QStringLiteral("Velocity:"));
+    VX = PlaceEdit(PlanetInfo, "VX", 8, 128, 33, QStringLiteral("0"));
+    VY = PlaceEdit(PlanetInfo, "VY", 48, 128, 33, QStringLiteral("0"));
+    VZ = PlaceEdit(PlanetInfo, "VZ", 88, 128, 33, QStringLiteral("0"));
+    VX->setToolTip(QStringLiteral("X"));
+    VY->setToolTip(QStringLiteral("Y"));
+    VZ->setToolTip(QStringLiteral("Z"));
+    Label3 = PlaceLabel(PlanetInfo, "Label3", 8, 152, 28, 13, QStringLiteral("Mass:"));
+    Mass = PlaceEdit(PlanetInfo, "Mass", 8, 168, 113, QStringLiteral("Mass"));
+    Label4 = PlaceLabel(PlanetInfo, "Label4", 8, 192, 36, 13, QStringLiteral("Radius:"));
+    Polomer = PlaceEdit(PlanetInfo, "Polomer", 8, 208, 113, QStringLiteral("Radius"));
+    Collour = PlaceButton(PlanetInfo, "Collour", 8, 240, 113, 25, QStringLiteral("&Color"));
+    Save = PlaceButton(PlanetInfo, "Save", 8, 272, 49, 25, QStringLiteral("&Save"));
+    Delete = PlaceButton(PlanetInfo, "Delete", 64, 272, 57, 25, QStringLiteral("&Delete"));
+    SitOn = PlaceButton(PlanetInfo, "SitOn", 8, 304, 49, 25, kSitOnCaption);
+    LookAt = PlaceButton(PlanetInfo, "LookAt", 64, 304, 57, 25, kLookAtCaption);
+
+    Simulation = Place<QGroupBox>(this, "Simulation", 480, 352, 129, 169);
+    Simulation->setTitle(QStringLiteral("Simulation"));
+    Label6 = PlaceLabel(Simulation, "Label6", 8, 24, 63, 13, QStringLiteral("Track lenght:"));
+    Track = PlaceEdit(Simulation, "Track", 8, 40, 89, QStringLiteral("0"));
+    Label7 = PlaceLabel(Simulation, "Label7", 104, 48, 5, 13, QStringLiteral("s"));
+    Start = PlaceButton(Simulation, "Start", 8, 72, 113, 25, kStartCaption);
+    Preferences = PlaceButton(Simulation, "Preferences", 8, 104, 113, 25,
+                              QStringLiteral("&Preferences"));
+    Exit = PlaceButton(Simulation, "Exit", 8, 136, 113, 25, QStringLiteral("E&xit"));
+
+    Popis = PlaceLabel(this, "Popis", 128, 16, 105, 17, QStringLiteral("100 length units (z=0)"));
+    Popis->setAutoFillBackground(true);
+    QPalette legend = Popis->palette();
+    legend.setColor(QPalette::Window, Qt::black);
+    legend.setColor(QPalette::WindowText, Qt::white);
+    Popis->setPalette(legend);
+
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+
+    ColorDiag = new QColorDialog(Qt::white, this);
+    ColorDiag->setObjectName(QStringLiteral("ColorDiag"));
+    ColorDiag->setOption(QColorDialog::DontUseNativeDialog);
+
+    SetTabChain({PlanetList, X, Y, Z, VX, VY, VZ, Mass, Polomer, Collour, Save, Delete, SitOn,
+                 LookAt, Track, Start, Preferences, Exit});
+
+    // The user's edits of the name, the completion included, and list choices
+    // select the body; text the program writes is written with signals blocked.
+    connect(PlanetList->lineEdit(), &QLineEdit::textChanged, this, &TForm1::PlanetListChange);
+    connect(PlanetList, &QComboBox::textActivated, this, &TForm1::PlanetListChange);
+    connect(Collour, &QPushButton::clicked, this, &TForm1::CollourClick);
+    connect(Save, &QPushButton::clicked, this, &TForm1::SaveClick);
+    connect(Delete, &QPushButton::clicked, this, &TForm1::DeleteClick);
+    connect(SitOn, &QPushButton::clicked, this, &TForm1::SitOnClick);
+    connect(LookAt, &QPushButton::clicked, this, &TForm1::LookAtClick);
+    connect(Track, &QLineEdit::textChanged, this, [this] { ReadTrack(true); });
+    connect(Start, &QPushButton::clicked, this, &TForm1::StartClick);
+    connect(Preferences, &QPushButton::clicked, this, &TForm1::PreferencesClick);
+    connect(Exit, &QPushButton::clicked, this, &TForm1::ExitClick);
+    connect(Timer1, &QTimer::timeout, this, &TForm1::Timer1Timer);
+    PlanetList->setFocus();
+}
+
+void TForm1::FormCreate()
+{
+    delete Universe; // a fresh program state for every main window
+    Universe = new TUniverse(this);
+    Universe->show();
+    FLastColor = Qt::white;
+    Rearrange();
+    Popis->raise();
+    ActivePlanet = nullptr;
+    Universe->Redraw();
+}
+
+void TForm1::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    if (m_alive)
+        aktualize();
+}
+
+void TForm1::aktualize() { Rearrange(); }
+
+void TForm1::Rearrange()
+{
+    const int infoLeft = CheckedSub(CheckedSub(width(), PlanetInfo->width()), 10);
+    PlanetInfo->move(infoLeft, 10);
+    Simulation->move(infoLeft, CheckedAdd(CheckedAdd(PlanetInfo->y(), PlanetInfo->height()), 10));
+    Universe->setGeometry(10, 10, CheckedSub(infoLeft, 20), CheckedSub(height(), 20));
+    Universe->FImage->resize(CheckedSub(Universe->width(), 2), CheckedSub(Universe->height(), 2));
+    PlanetListChange();
+    TrackChange();
+    Universe->Redraw();
+}
+
+// ---- Body editor ------------------------------------------------------------
+
+void TForm1::SetNameText(const QString &text)
+{
+    if (PlanetList->currentText() == text)
+        return;
+    const QSignalBlocker boxBlocker(PlanetList);
+    const QSignalBlocker editBlocker(PlanetList->lineEdit());
+    PlanetList->setEditText(text);
+}
+
+void TForm1::InsertName(const QString &name)
+{
+    // A combo box that gains its first item shows it: keep the typed text.
+    const QString text = PlanetList->currentText();
+    const QSignalBlocker boxBlocker(PlanetList);
+    const QSignalBlocker editBlocker(PlanetList->lineEdit());
+    PlanetList->insertItem(SortedIndex(PlanetList, name), name);
+    PlanetList->setEditText(text);
+}
+
+void TForm1::PlanetListChange()
+{
+    if (!Universe)
+        return;
+    ActivePlanet = Universe->FindPlanet(PlanetList->currentText());
+    if (ActivePlanet) {
+        TPlanet &b = **ActivePlanet;
+        SetNameText(b.FName);
+        SetText(Mass, RealToText(b.GetMass()));
+        SetText(Polomer, RealToText(b.GetRadius()));
+        const TVector p = b.GetPosition();
+        SetText(X, RealToText(p.x));
+        SetText(Y, RealToText(p.y));
+        SetText(Z, RealToText(p.z));
+        // An open colour dialog keeps the user's choice; the held colour is
+        // settled when it closes.
+        if (!ColorDiag->isVisible())
+            ColorDiag->setCurrentColor(b.BrushColor());
+        FLastColor = b.BrushColor();
+        const TVector v = b.GetVelocity();
+        SetText(VX, RealToText(v.x));
+        SetText(VY, RealToText(v.y));
+        SetText(VZ, RealToText(v.z));
+    }
+    const bool active = ActivePlanet != nullptr;
+    Save->setText(active ? QStringLiteral("&Save") : QStringLiteral("&Add"));
+    Delete->setEnabled(active);
+    SitOn->setEnabled(active);
+    LookAt->setEnabled(active);
+    SitOn->setText(active && Universe->FSitOn == ActivePlanet ? kGetOffCaption : kSitOnCaption);
+    LookAt->setText(active && Universe->FLookAt == ActivePlanet ? kFixedLookCaption
+                                                                 : kLookAtCaption);
+}
+
+void TForm1::SetActivePlanet(TPlanet *sender)
+{
+    SetNameText(sender->FName);
+    PlanetListChange();
+}
+
+void TForm1::SaveClick()
+{
+    const PPlanet pressedOn = ActivePlanet;
+    PPlanet target = nullptr;
+    bool created = false;
+    bool error = false;
+    try {
+        const TVector position{TextToReal(X->text()), TextToReal(Y->text()),
+                               TextToReal(Z->text())};
+        if (ActivePlanet) {
+            target = ActivePlanet;
+        } else {
+            const QString name = PlanetList->currentText();
+            target = new TPlanet *(new TPlanet(&Universe, name));
+            created = true;
+            connect(*target, &TShape::clicked, this,
+                    [this, body = *target] { SetActivePlanet(body); });
+            // A body needs a name; the fields are still stored so that their
+            // errors show the same way.
+            if (name.isEmpty())
+                error = true;
+        }
+        TPlanet &b = **target;
+        b.SetPosition(position);
+        b.SetVelocity({TextToReal(VX->text()), TextToReal(VY->text()), TextToReal(VZ->text())});
+        b.SetBrushColor(ColorDiag->currentColor());
+        b.SetMass(TextToReal(Mass->text()));
+        b.SetRadius(TextToReal(Polomer->text()));
+    } catch (const std::exception &) {
+        error = true;
+    }
+
+    if (error) {
+        ShowMessage(this, kInvalidBody);
+        if (created) {
+            delete *target;
+            delete target;
+            target = nullptr;
+        }
+    } else if (created) {
+        Universe->AddPlanet(target);
+        InsertName((*target)->FName);
+    }
+    // Forces follow the anchor's new values, so its arrow is right at once.
+    if (pressedOn && (pressedOn == Universe->FSitOn || pressedOn == Universe->FLookAt))
+        Universe->Step(0);
+    ActivePlanet = target;
+    PlanetList->repaint();
+    Rearrange();
+}
+
+void TForm1::DeleteClick()
+{
+    const QString name = PlanetList->currentText();
+    Universe->DeletePlanet(name);
+    ActivePlanet = Universe->FindPlanet(name);
+    QStringList names;
+    Universe->ListNames(names);
+    names.sort(Qt::CaseInsensitive);
+    {
+        const QSignalBlocker boxBlocker(PlanetList);
+        const QSignalBlocker editBlocker(PlanetList->lineEdit());
+        PlanetList->clear();
+        PlanetList->addItems(names);
+        PlanetList->setEditText(name);
+    }
+    Rearrange();
+    Universe->Redraw();
+}
+
+void TForm1::CollourClick()
+{
+    for (int i = 0; i < QColorDialog::customCount(); ++i)
+        QColorDialog::setCustomColor(i, Qt::white);
+    const QColor start = ColorDiag->currentColor();
+    ColorDiag->setCurrentColor(start);
+    if (ColorDiag->exec() == QDialog::Accepted)
+        ColorDiag->setCurrentColor(ColorDiag->selectedColor());
+    else
+        ColorDiag->setCurrentColor(FLastColor);
+}
+
+// ---- Run control ------------------------------------------------------------
+
+void TForm1::StartClick()
+{
+    if (Start->text() == kStartCaption) {
+        Start->setText(kStopCaption);
+        Timer1->setInterval(100);
+        Timer1->start();
+    } else {
+        Start->setText(kStartCaption);
+        Timer1->stop();
+    }
+}
+
+void TForm1::Timer1Timer()
+{
+    if (!m_alive)
+        return;
+    try {
+        Universe->StepMany(Universe->FTimeScale / 10000.0, 10000);
+        Rearrange();
+    } catch (const std::exception &error) {
+        // A fault that comes back every tick is reported once: the run stops.
+        if (Start->text() != kStartCaption)
+            StartClick();
+        ReportTickError(QString::fromUtf8(error.what()));
+    }
+}
+
+void TForm1::ReportTickError(const QString &text)
+{
+    if (MessageOpen()) {
+        // Boxes never stack: report once the open one is closed.
+        QTimer::singleShot(200, this, [this, text] { ReportTickError(text); });
+        return;
+    }
+    ShowException(std::runtime_error(text.toStdString()));
+}
+
+void TForm1::TrackChange() { ReadTrack(false); }
+
+void TForm1::ReadTrack(bool userEdit)
+{
+    if (!Universe || (userEdit && !m_alive))
+        return;
+    const QString text = Track->text();
+    if (text.isEmpty())
+        return;
+    try {
+        double tenfold = TextToReal(text);
+        fp::Clear(tenfold);
+        tenfold *= 10.0;
+        fp::Check(tenfold);
+        Universe->FTrackLength = RoundToInt32(tenfold);
+        m_reportedTrack.clear();
+    } catch (const std::exception &) {
+        // A refresh repeats the message only for a text not yet reported, so
+        // a running simulation does not bring it back at every tick.
+        if (userEdit || text != m_reportedTrack) {
+            if (ShowMessage(this, kInvalidTrack))
+                m_reportedTrack = text;
+        }
+    }
+}
+
+void TForm1::SitOnClick()
+{
+    Universe->FSitOn = SitOn->text() == kSitOnCaption ? ActivePlanet : nullptr;
+    Universe->Redraw();
+    PlanetListChange();
+}
+
+void TForm1::LookAtClick()
+{
+    Universe->FLookAt = LookAt->text() == kLookAtCaption ? ActivePlanet : nullptr;
+    Universe->Redraw();
+    PlanetListChange();
+}
+
+// ---- Units dialog and exit --------------------------------------------------
+
+void TForm1::PreferencesClick()
+{
+    if (Start->text() != kStartCaption)
+        StartClick();
+    TPreferences &dialog = *::Preferences;
+    dialog.VelocityVal->setText(RealToText(Universe->FVelocityUnit));
+    double mantissa;
+    int32_t exponent;
+    SplitDecimal(Universe->FDistanceUnit, mantissa, exponent);
+    dialog.DistUni->setText(RealToText(mantissa));
+    dialog.DistPow->setText(IntToText(exponent));
+    SplitDecimal(Universe->FForceScale, mantissa, exponent);
+    dialog.FrUni->setText(RealToText(mantissa));
+    dialog.FrPow->setText(IntToText(-int64_t(exponent)));
+    SplitDecimal(Universe->FMassUnit, mantissa, exponent);
+    dialog.MassUni->setText(RealToText(mantissa));
+    dialog.MassPow->setText(IntToText(exponent));
+    dialog.ShowTime(Universe->FTimeScale);
+
+    const QRect outer = frameGeometry();
+    const QRect inner = dialog.frameGeometry();
+    dialog.move(RoundToInt32(outer.left() + outer.width() / 2.0 - inner.width() / 2.0),
+                RoundToInt32(outer.top() + outer.height() / 2.0 - inner.height() / 2.0));
+    dialog.show();
+    setEnabled(false);
+    dialog.setEnabled(true);
+    dialog.activateWindow();
+}
+
+void TForm1::ExitClick() { close(); }
+
+void TForm1::closeEvent(QCloseEvent *event)
+{
+    Timer1->stop();
+    if (::Preferences)
+        ::Preferences->hide();
+    event->accept();
+}

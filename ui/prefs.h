@@ -1,8 +1,37 @@
+// The units dialog: the distance, mass and velocity units, the force-arrow
+// scale and the time one timer tick covers.
 #pragma once
+
 #include <QDialog>
+
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
 class TPreferences : public QDialog {
     Q_OBJECT
 public:
     explicit TPreferences(QWidget *parent = nullptr);
+
+    QLabel *Label1;
+    QGroupBox *Distance, *Mass, *Velocity, *Force, *Time;
+    QLineEdit *DistUni, *DistPow, *MassUni, *MassPow, *VelocityVal, *FrUni, *FrPow;
+    QLineEdit *Day, *Hours, *Minutes, *Seconds;
+    QLabel *Label2, *Label3, *Label4, *Label5, *Label6, *Label7, *Label9;
+    QLabel *Label11, *Label12, *Label13, *Label14;
+    QPushButton *Ok, *Cancel;
+
+    // Fills the time fields from a time scale (simulated seconds per tick,
+    // ten times the time the fields show).
+    void ShowTime(double timeScale);
+
+public slots:
+    void OkClick();
+    void CancelClick();
+    // Escape and the window frame close the dialog as Cancel does, so the
+    // main window is never left disabled.
+    void reject() override;
 };
+
 extern TPreferences *Preferences;
