@@ -140,6 +140,29 @@ void TUniverse::Redraw()
     canvas.LineTo(110, 16);
     canvas.SetPenColor(Qt::black);
 
-    for (TPlanetNode *node = FPlanets; node; node = node->next)
-        (*node->planet)->Render();
+    // A track is a chain of nodes scattered over the heap, and a walk along
+    // one waits for memory at every node. The tracks of a few bodies are
+    // walked side by side first, which brings their nodes in together, and
+    // then those bodies are drawn from the cache.
+    constexpr int kGroup = 8;
+    for (TPlanetNode *node = FPlanets; node;) {
+        const TTrackPoint *chains[kGroup];
+        int count = 0;
+        TPlanetNode *end = node;
+        for (; end && count < kGroup; end = end->next)
+            chains[count++] = (*end->planet)->FTrack;
+        for (bool more = FTrackLength > 0; more;) {
+            more = false;
+            for (int k = 0; k < count; ++k) {
+                if (chains[k]) {
+                    chains[k] = chains[k]->next;
+                    more = true;
+                }
+            }
+        }
+        // The walks have no result; this keeps them from being left out.
+        asm volatile("" : : "r"(chains) : "memory");
+        for (; node != end; node = node->next)
+            (*node->planet)->Render();
+    }
 }

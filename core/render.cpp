@@ -5,13 +5,24 @@
 
 #include "platform/errors.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace {
 
 const QColor kMaroon(128, 0, 0);
 const QColor kGrey(128, 128, 128);
+
+// The points of the track last trimmed, newest first. A track is a chain of
+// nodes scattered over the heap, and each step along it waits for memory:
+// Render trims and then draws, and the drawing takes its points from here
+// instead of walking the chain a second time.
+thread_local std::vector<const TTrackPoint *> keptPoints;
 
 // Screen position of p on the drawing surface, whose centre is (cx, cy).
 QPoint Project(const TUniverse &u, const TVector &p, double cx, double cy)
@@ -19,6 +30,19 @@ QPoint Project(const TUniverse &u, const TVector &p, double cx, double cy)
     // An overflowing quotient rounds to an error, so no flag test is needed.
     const double s = u.DepthScale(p.z);
     return {RoundToInt32(cx + p.x / s), RoundToInt32(cy - p.y / s)};
+}
+
+// RoundToInt32 for the many coordinates well inside its range, without the
+// call: the conversion instruction rounds in the current rounding mode, as
+// RoundToInt32's nearbyint does, so it gives the very same integer. The
+// rest, and anything that is not a number, go to RoundToInt32 and its errors.
+int32_t RoundCoordinate(double value)
+{
+#ifdef __SSE2__
+    if (std::fabs(value) < 2147483647.0)
+        return _mm_cvtsd_si32(_mm_set_sd(value));
+#endif
+    return RoundToInt32(value);
 }
 
 } // namespace
@@ -64,11 +88,15 @@ void TPlanet::TrimTrack(int32_t length)
 {
     TTrackPoint **cut = &FTrack;
     if (length > 0) {
+        keptPoints.clear();
         TTrackPoint *keep = FTrack;
-        for (int64_t i = 1; keep && i < int64_t(length) + 2; ++i)
+        for (int64_t i = 1; keep && i < int64_t(length) + 2; ++i) {
+            keptPoints.push_back(keep);
             keep = keep->next;
+        }
         if (!keep)
             return;
+        keptPoints.push_back(keep);
         cut = &keep->next;
     } else if (length < 0 && FTrack) {
         cut = &FTrack->next;
@@ -94,17 +122,63 @@ void TPlanet::DrawTrack(const TUniverse &u)
     TVector v = FPosition;
     run.clear();
     run.push_back(Project(u, v, cx, cy));
-    const TTrackPoint *point = FTrack->next;
-    for (int32_t i = 1; i <= u.FTrackLength && point; ++i, point = point->next) {
-        fp::Clear(v);
-        VecAdd(v, point->value, v);
-        fp::Check(v);
-        const QPoint q = Project(u, v, cx, cy);
-        if (!std::isgreaterequal(v.z, 0.0)) {
+    auto extend = [&](const QPoint &q, bool behind) {
+        if (behind) {
             canvas.Polyline(run.data(), int(run.size()));
             run.clear();
         }
         run.push_back(q);
+    };
+
+    // The points go in batches: the arithmetic of a whole batch, one flag
+    // test, then the rounding and the drawing. Reading the flags waits for
+    // every operation before it, so a test per point would keep the
+    // processor from overlapping the points. A batch that raised a flag is
+    // done again one point at a time, with a test for each, which throws
+    // exactly where and what that way of drawing throws; nothing of the batch
+    // is drawn before.
+    constexpr int kBatch = 16;
+    struct Projected {
+        double x, y;
+        bool behind;
+    } batch[kBatch];
+    // The newest point and the FTrackLength after it, as TrimTrack left them.
+    if (keptPoints.empty() || keptPoints.front() != FTrack) {
+        keptPoints.clear();
+        for (const TTrackPoint *p = FTrack; p && keptPoints.size() <= size_t(u.FTrackLength);
+             p = p->next)
+            keptPoints.push_back(p);
+    }
+    const int last = int(std::min(keptPoints.size() - 1, size_t(u.FTrackLength)));
+    const double unit = u.FDistanceUnit;
+    for (int first = 1; first <= last;) {
+        const TVector start = v;
+        const int count = std::min(kBatch, last - first + 1);
+        fp::Clear(v);
+        // VecAdd written out, on a copy of v that can stay in registers.
+        TVector w = v;
+        for (int k = 0; k < count; ++k) {
+            const TVector &offset = keptPoints[size_t(first + k)]->value;
+            w = {w.x + offset.x, w.y + offset.y, w.z + offset.z};
+            // TUniverse::DepthScale, whose own flag handling is the batch's.
+            const double s = unit * (std::sqrt(std::fabs(w.z) / unit) + 1.0);
+            batch[k] = {cx + w.x / s, cy - w.y / s, !std::isgreaterequal(w.z, 0.0)};
+        }
+        v = w;
+        if (fp::Raised(v, batch)) [[unlikely]] {
+            v = start;
+            for (int k = 0; k < count; ++k) {
+                fp::Clear(v);
+                VecAdd(v, keptPoints[size_t(first + k)]->value, v);
+                fp::Check(v);
+                extend(Project(u, v, cx, cy), !std::isgreaterequal(v.z, 0.0));
+            }
+        } else {
+            for (int k = 0; k < count; ++k)
+                extend(QPoint(RoundCoordinate(batch[k].x), RoundCoordinate(batch[k].y)),
+                       batch[k].behind);
+        }
+        first += count;
     }
     canvas.Polyline(run.data(), int(run.size()));
 }
@@ -120,7 +194,9 @@ void TPlanet::Render()
         fp::Clear(s);
         double diameter = MaxReal(2.0 * FRadius / s, 1.0);
         fp::Check(diameter);
-        const int32_t side = CheckedAdd(RoundToInt32(diameter), 2);
+        // The bounds, a pixel wider each side, are a screen size too: one
+        // that does not fit is a range error, not an integer overflow.
+        const int32_t side = RoundToInt32(double(RoundToInt32(diameter)) + 2.0);
         fp::Clear(s);
         double left = FPosition.x / s + u.width() / 2.0 - side / 2.0;
         double top = u.height() / 2.0 - FPosition.y / s - side / 2.0;

@@ -1,27 +1,40 @@
+// The step's storage, the choice of path, and the scalar path that runs where
+// no vector unit is usable.
 #include "core/stepkernel.h"
 
+#include "core/stepkernel_paths.h"
 #include "platform/errors.h"
 
 #include <cmath>
-#include <utility>
+#include <cstdint>
+#include <immintrin.h>
 
 void LayOutStepArrays(TStepArrays &a, double *s, int n)
 {
+    // Aligned to a whole vector, which StepArraysSize leaves room for.
+    const auto misalign = reinterpret_cast<std::uintptr_t>(s) % (kStepLanes * sizeof(double));
+    if (misalign)
+        s += (kStepLanes * sizeof(double) - misalign) / sizeof(double);
+    const int stride = (n + kStepLanes - 1) / kStepLanes * kStepLanes;
     a.n = n;
-    double **fields[] = {&a.px,  &a.py,  &a.pz,  &a.vx,  &a.vy,  &a.vz,  &a.fx,
-                         &a.fy,  &a.fz,  &a.npx, &a.npy, &a.npz, &a.nvx, &a.nvy,
-                         &a.nvz, &a.nfx, &a.nfy, &a.nfz};
+    a.stride = stride;
+    double **fields[] = {&a.px,  &a.py,  &a.pz,  &a.vx,  &a.vy,   &a.vz,    &a.fx,
+                         &a.fy,  &a.fz,  &a.npx, &a.npy, &a.npz,  &a.nvx,   &a.nvy,
+                         &a.nvz, &a.nfx, &a.nfy, &a.nfz, &a.mass, &a.radius};
     for (double **field : fields) {
         *field = s;
-        s += n;
+        // The padding takes part in vector loads; it holds zeros, never
+        // leftovers of bodies since deleted.
+        for (int j = n; j < stride; ++j)
+            s[j] = 0.0;
+        s += stride;
     }
-    a.mass = s;
-    a.radius = s + n;
 }
 
 namespace {
 
-// One step. Forces go into the n* arrays, which are then swapped in.
+// One step, one pair at a time. Forces go into the n* arrays, which are then
+// swapped in.
 bool OneStep(TStepArrays &a, double g, double dt)
 {
     const int n = a.n;
@@ -50,42 +63,98 @@ bool OneStep(TStepArrays &a, double g, double dt)
         }
     }
 
-    for (int i = 0; i < n; ++i) {
-        a.npx[i] = a.px[i] + a.vx[i] * dt;
-        a.npy[i] = a.py[i] + a.vy[i] * dt;
-        a.npz[i] = a.pz[i] + a.vz[i] * dt;
-        if (a.mass[i] != 0.0) {
-            const double k = 1.0 / a.mass[i] * dt;
-            a.nvx[i] = a.vx[i] + a.nfx[i] * k;
-            a.nvy[i] = a.vy[i] + a.nfy[i] * k;
-            a.nvz[i] = a.vz[i] + a.nfz[i] * k;
-        } else {
-            a.nvx[i] = a.vx[i];
-            a.nvy[i] = a.vy[i];
-            a.nvz[i] = a.vz[i];
-        }
-    }
+    for (int i = 0; i < n; ++i)
+        stepkernel::MoveBody(a, i, dt);
     // Nothing of a step that went wrong is committed.
     if (fp::Raised())
         return false;
-    std::swap(a.px, a.npx);
-    std::swap(a.py, a.npy);
-    std::swap(a.pz, a.npz);
-    std::swap(a.vx, a.nvx);
-    std::swap(a.vy, a.nvy);
-    std::swap(a.vz, a.nvz);
-    std::swap(a.fx, a.nfx);
-    std::swap(a.fy, a.nfy);
-    std::swap(a.fz, a.nfz);
+    stepkernel::CommitStep(a);
     return true;
 }
 
-} // namespace
-
-int RunSteps(TStepArrays &a, double g, double dt, int count)
+int RunStepsScalar(TStepArrays &a, double g, double dt, int count)
 {
     for (int s = 0; s < count; ++s)
         if (!OneStep(a, g, dt))
             return s;
     return count;
+}
+
+// Drawing code leaves the upper halves of the vector registers dirty, and some
+// processors then run every SSE instruction several times slower.
+__attribute__((target("avx"))) void ZeroUpper() { _mm256_zeroupper(); }
+
+TStepPath Widest()
+{
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq"))
+        return TStepPath::Avx512;
+    if (__builtin_cpu_supports("avx2"))
+        return TStepPath::Avx2;
+    return TStepPath::Scalar;
+}
+
+// The path for many bodies, and whether a test asked for it.
+struct Choice {
+    TStepPath path = Widest();
+    bool forced = false;
+};
+
+Choice &Chosen()
+{
+    static Choice choice;
+    return choice;
+}
+
+// Below this many bodies a step is one short chain of dependent operations,
+// which the scalar path runs with the least latency: the vector paths only
+// win once their lanes fill up.
+constexpr int kVectorMinBodies = 6;
+
+} // namespace
+
+bool StepPathSupported(TStepPath path) { return path <= Widest(); }
+
+TStepPath StepPath() { return Chosen().path; }
+
+bool ForceStepPath(TStepPath path)
+{
+    if (!StepPathSupported(path))
+        return false;
+    Chosen() = {path, true};
+    return true;
+}
+
+void ChooseStepPath() { Chosen() = {}; }
+
+const char *StepPathName(TStepPath path)
+{
+    switch (path) {
+    case TStepPath::Avx512:
+        return "AVX-512";
+    case TStepPath::Avx2:
+        return "AVX2";
+    case TStepPath::Scalar:
+        break;
+    }
+    return "scalar";
+}
+
+int RunSteps(TStepArrays &a, double g, double dt, int count)
+{
+    const Choice &choice = Chosen();
+    if (choice.forced || a.n >= kVectorMinBodies) {
+        switch (choice.path) {
+        case TStepPath::Avx512:
+            return RunStepsAvx512(a, g, dt, count);
+        case TStepPath::Avx2:
+            return RunStepsAvx2(a, g, dt, count);
+        case TStepPath::Scalar:
+            break;
+        }
+    }
+    static const bool hasAvx = __builtin_cpu_supports("avx");
+    if (hasAvx)
+        ZeroUpper();
+    return RunStepsScalar(a, g, dt, count);
 }

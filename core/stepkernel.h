@@ -2,10 +2,19 @@
 // start-of-step positions, then one explicit Euler move per body. Its results
 // are bit for bit those of TPlanet::Attract over each pair in list order
 // followed by TPlanet::Move, which is what the tests hold it to.
+//
+// The pair loop runs on the widest vector unit the processor has, chosen when
+// the program runs; every path gives the same bits and the same error flags.
 #pragma once
+
+// Bodies are padded to a multiple of this many doubles, the widest vector, so
+// that vector loads stay inside the arrays and aligned.
+constexpr int kStepLanes = 8;
 
 struct TStepArrays {
     int n = 0;
+    // Length of every array below: n rounded up to kStepLanes.
+    int stride = 0;
     // The bodies in list order. State that a step commits: positions,
     // velocities and the forces of the last step.
     double *px, *py, *pz, *vx, *vy, *vz, *fx, *fy, *fz;
@@ -15,7 +24,11 @@ struct TStepArrays {
 };
 
 // Number of doubles of storage TStepArrays needs for n bodies.
-constexpr long StepArraysSize(int n) { return 20L * n; }
+constexpr long StepArraysSize(int n)
+{
+    const long stride = (long(n) + kStepLanes - 1) / kStepLanes * kStepLanes;
+    return 20L * stride + kStepLanes;
+}
 // Points the arrays into storage of StepArraysSize(n) doubles.
 void LayOutStepArrays(TStepArrays &a, double *storage, int n);
 
@@ -24,3 +37,20 @@ void LayOutStepArrays(TStepArrays &a, double *storage, int n);
 // invalid is not committed: the arrays then hold the last whole step. The
 // caller clears the floating-point flags before the call.
 int RunSteps(TStepArrays &a, double g, double dt, int count);
+
+// The ways RunSteps can do its work.
+enum class TStepPath { Scalar, Avx2, Avx512 };
+
+// Whether this processor (and its operating system) can run path.
+bool StepPathSupported(TStepPath path);
+// The path RunSteps takes: the widest supported one unless another was
+// forced. A few bodies, which fill no vector, take the scalar path unless a
+// path was forced.
+TStepPath StepPath();
+// Makes RunSteps take path for every number of bodies, so that tests can hold
+// every path to the same bits. Refuses (returns false, changes nothing) a
+// path the processor lacks.
+bool ForceStepPath(TStepPath path);
+// Undoes ForceStepPath: back to the choice made for this processor.
+void ChooseStepPath();
+const char *StepPathName(TStepPath path);

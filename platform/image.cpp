@@ -118,11 +118,30 @@ void TImage::Polyline(const QPoint *points, int count)
     static thread_local std::vector<QLineF> lines;
     lines.clear();
     const QRectF box(-2.0, -2.0, m_image.width() + 4.0, m_image.height() + 4.0);
+    // Clipping leaves a segment whose ends are both inside the box exactly as
+    // it is, so most segments can skip it.
+    const int left = -2, top = -2, right = m_image.width() + 2, bottom = m_image.height() + 2;
+    auto inside = [&](QPoint p) {
+        return p.x() >= left && p.x() <= right && p.y() >= top && p.y() <= bottom;
+    };
+    // A segment of zero length paints the one pixel at its point. An opaque
+    // pen paints that pixel anyway as the end of a longer segment of the same
+    // stroke (a cosmetic line always paints its whole-pixel ends), so such
+    // segments are left out unless the stroke has nothing else.
+    bool skipDots = false;
+    if (m_pen.alpha() == 255)
+        for (int i = 1; i < count && !skipDots; ++i)
+            skipDots = points[i] != points[0];
+    bool previousInside = inside(points[0]);
     for (int i = 1; i < count; ++i) {
+        if (points[i] == points[i - 1] && (skipDots || i > 1))
+            continue;
+        const bool nextInside = inside(points[i]);
         double ax = points[i - 1].x(), ay = points[i - 1].y();
         double bx = points[i].x(), by = points[i].y();
-        if (ClipSegment(ax, ay, bx, by, box))
+        if ((previousInside && nextInside) || ClipSegment(ax, ay, bx, by, box))
             lines.emplace_back(ax, ay, bx, by);
+        previousInside = nextInside;
     }
     if (!lines.empty())
         Painter().drawLines(lines.data(), int(lines.size()));

@@ -185,6 +185,7 @@ void TestRender::circlePlacement()
     QFETCH(double, radius);
     QFETCH(QRect, bounds);
     View v(universe);
+    v.universe->FTrackLength = 1;
     TPlanet &b = v.add("B", {x, y, z});
     b.SetRadius(radius);
     QCOMPARE(b.FRadius, radius * kUnit);

@@ -76,7 +76,11 @@ TForm1::TForm1()
 
 TForm1::~TForm1()
 {
+    // Controls emit signals while they are torn down; none may reach a
+    // handler of a window that is half gone.
     m_alive = false;
+    for (QObject *child : findChildren<QObject *>())
+        disconnect(child, nullptr, this, nullptr);
     Timer1->stop();
     delete Universe;
     Universe = nullptr;
@@ -148,6 +152,10 @@ void TForm1::CreateControls()
     // select the body; text the program writes is written with signals blocked.
     connect(PlanetList->lineEdit(), &QLineEdit::textChanged, this, &TForm1::PlanetListChange);
     connect(PlanetList, &QComboBox::textActivated, this, &TForm1::PlanetListChange);
+    // When editing ends (focus leaves, Enter) the combo box would replace a
+    // name that matches a listed one but for case by the listed one. Names
+    // differ by case: "earth" stays a new body beside "Earth".
+    disconnect(PlanetList->lineEdit(), &QLineEdit::editingFinished, PlanetList, nullptr);
     connect(Collour, &QPushButton::clicked, this, &TForm1::CollourClick);
     connect(Save, &QPushButton::clicked, this, &TForm1::SaveClick);
     connect(Delete, &QPushButton::clicked, this, &TForm1::DeleteClick);
@@ -437,6 +445,9 @@ void TForm1::PreferencesClick()
     dialog.MassPow->setText(IntToText(exponent));
     dialog.ShowTime(Universe->FTimeScale);
 
+    // A window learns its frame when it is created (winId creates it): before
+    // the first opening the dialog's frame geometry would be its bare client area.
+    dialog.winId();
     const QRect outer = frameGeometry();
     const QRect inner = dialog.frameGeometry();
     dialog.move(RoundToInt32(outer.left() + outer.width() / 2.0 - inner.width() / 2.0),

@@ -193,3 +193,11 @@ void TPreferences::CancelClick()
 }
 
 void TPreferences::reject() { CancelClick(); }
+
+void TPreferences::showEvent(QShowEvent *event)
+{
+    // Numbers wider than their small fields show from their first digit.
+    for (QLineEdit *edit : findChildren<QLineEdit *>())
+        edit->setCursorPosition(0);
+    QDialog::showEvent(event);
+}

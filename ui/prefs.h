@@ -32,6 +32,9 @@ public slots:
     // Escape and the window frame close the dialog as Cancel does, so the
     // main window is never left disabled.
     void reject() override;
+
+protected:
+    void showEvent(QShowEvent *event) override;
 };
 
 extern TPreferences *Preferences;

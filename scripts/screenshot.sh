@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# Remakes docs/screenshot.png (the README's picture) from an offscreen run:
+# a few bodies added through the editor, some ticks with tracks and arrows.
+# With a second argument it also saves the units dialog over the window.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+bash scripts/install-deps.sh
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build build --target screenshot -j "$(nproc)" >/dev/null
+QT_QPA_PLATFORM=offscreen build/screenshot "${1:-docs/screenshot.png}" ${2:+"$2"}

@@ -1,0 +1,263 @@
+// The step kernel against the literal step: every path the processor has,
+// body counts on both sides of every vector width, and the awkward cases
+// (touching and coincident bodies, zero and negative masses, negative radii,
+// negative zeros) must give the same bits, and a failing step must leave the
+// same last whole step behind.
+#include "core/stepkernel.h"
+#include "core/universe.h"
+#include "literalstep.h"
+#include "platform/errors.h"
+
+#include <QtTest>
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <memory>
+#include <random>
+#include <vector>
+
+Q_DECLARE_METATYPE(TStepPath)
+
+namespace {
+
+struct BodyState {
+    TVector position, velocity;
+    double mass, radius;
+};
+
+// A universe owning its bodies, which reach it through the fixture's pointer.
+struct World {
+    TUniverse *universe = new TUniverse(nullptr);
+    std::unique_ptr<TUniverse> owner{universe};
+
+    explicit World(const std::vector<BodyState> &bodies)
+    {
+        int k = 0;
+        for (const BodyState &s : bodies) {
+            auto cell = new TPlanet *(new TPlanet(&universe, QString::number(k++)));
+            TPlanet &b = **cell;
+            b.FPosition = s.position;
+            b.FVelocity = s.velocity;
+            b.FMass = s.mass;
+            b.FRadius = s.radius;
+            universe->AddPlanet(cell);
+        }
+    }
+};
+
+// Everything a step writes, body by body in list order, as raw bits.
+std::vector<uint64_t> Bits(const TUniverse &u)
+{
+    std::vector<uint64_t> bits;
+    for (const TPlanetNode *node = u.FPlanets; node; node = node->next) {
+        const TPlanet &b = **node->planet;
+        for (const TVector *v : {&b.FPosition, &b.FVelocity, &b.FForce})
+            for (double c : {v->x, v->y, v->z})
+                bits.push_back(std::bit_cast<uint64_t>(c));
+    }
+    return bits;
+}
+
+// Names the first differing value, so a failure says where it went wrong.
+QString FirstDifference(const std::vector<uint64_t> &got, const std::vector<uint64_t> &want)
+{
+    static const char *const kFields[] = {"position", "velocity", "force"};
+    for (size_t k = 0; k < want.size(); ++k) {
+        if (got[k] != want[k])
+            return QString("body %1 %2.%3: %4 (%5) instead of %6 (%7)")
+                .arg(k / 9)
+                .arg(kFields[k % 9 / 3])
+                .arg(QLatin1Char("xyz"[k % 3]))
+                .arg(std::bit_cast<double>(got[k]), 0, 'g', 17)
+                .arg(got[k], 16, 16, QLatin1Char('0'))
+                .arg(std::bit_cast<double>(want[k]), 0, 'g', 17)
+                .arg(want[k], 16, 16, QLatin1Char('0'));
+    }
+    return {};
+}
+
+bool AllFinite(const std::vector<uint64_t> &bits)
+{
+    for (uint64_t b : bits)
+        if (!std::isfinite(std::bit_cast<double>(b)))
+            return false;
+    return true;
+}
+
+// A loose cluster of planet-sized bodies, salted with every case that takes
+// a branch of the pair force or the move. Coordinates and radii are whole
+// numbers, so a touching pair touches exactly.
+std::vector<BodyState> RandomSystem(int n, unsigned seed)
+{
+    std::mt19937_64 random(seed);
+    auto uniform = [&](double lo, double hi) {
+        return std::uniform_real_distribution<double>(lo, hi)(random);
+    };
+    auto whole = [&](double lo, double hi) { return std::round(uniform(lo, hi)); };
+    std::vector<BodyState> bodies;
+    for (int k = 0; k < n; ++k) {
+        BodyState s{{whole(-1e9, 1e9), whole(-1e9, 1e9), whole(-1e9, 1e9)},
+                    {uniform(-2e3, 2e3), uniform(-2e3, 2e3), uniform(-2e3, 2e3)},
+                    uniform(1e20, 1e25),
+                    whole(1e5, 1e7)};
+        const BodyState *previous = k > 0 ? &bodies.back() : nullptr;
+        switch (k % 8) {
+        case 1:
+            s.mass = 0.0;
+            break;
+        case 2:
+            s.mass = -s.mass;
+            break;
+        case 3: // just touching the previous body
+            s.position = previous->position;
+            s.position.x += previous->radius + s.radius;
+            s.velocity = previous->velocity;
+            break;
+        case 4:
+            s.radius = -s.radius;
+            break;
+        case 5: // on top of the previous body, both with negative radii
+            s.position = previous->position;
+            s.radius = -s.radius;
+            break;
+        case 6: // negative zeros, kept by a massless body
+            s.position.y = -0.0;
+            s.velocity = {-0.0, uniform(-2e3, 2e3), -0.0};
+            s.mass = (k / 8) % 2 ? 0.0 : s.mass;
+            break;
+        default:
+            break;
+        }
+        bodies.push_back(s);
+    }
+    return bodies;
+}
+
+const TStepPath kPaths[] = {TStepPath::Scalar, TStepPath::Avx2, TStepPath::Avx512};
+
+} // namespace
+
+class TestKernel : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanup();
+    void pathChoice();
+    void matchesLiteralStep_data();
+    void matchesLiteralStep();
+    void failingStepLeavesLastWholeStep_data();
+    void failingStepLeavesLastWholeStep();
+
+private:
+    TStepPath m_defaultPath = TStepPath::Scalar;
+};
+
+void TestKernel::initTestCase() { m_defaultPath = StepPath(); }
+
+void TestKernel::cleanup() { ChooseStepPath(); }
+
+void TestKernel::pathChoice()
+{
+    // The kernel takes the widest path the processor runs, and can be made
+    // to take any other that it runs.
+    QVERIFY(StepPathSupported(TStepPath::Scalar));
+    QVERIFY(StepPathSupported(m_defaultPath));
+    for (TStepPath path : kPaths) {
+        if (path > m_defaultPath)
+            QVERIFY(!StepPathSupported(path));
+        QCOMPARE(ForceStepPath(path), StepPathSupported(path));
+        if (StepPathSupported(path))
+            QCOMPARE(StepPath(), path);
+    }
+    ChooseStepPath();
+    QCOMPARE(StepPath(), m_defaultPath);
+}
+
+void TestKernel::matchesLiteralStep_data()
+{
+    QTest::addColumn<bool>("forced");
+    QTest::addColumn<TStepPath>("path");
+    QTest::addColumn<int>("count");
+    for (TStepPath path : kPaths)
+        for (int count : {1, 2, 3, 7, 8, 9, 16, 17, 33, 100})
+            QTest::addRow("%s, %d bodies", StepPathName(path), count) << true << path << count;
+    // Left to itself the kernel hands a few bodies to the scalar path.
+    for (int count : {3, 17})
+        QTest::addRow("own choice, %d bodies", count) << false << TStepPath::Scalar << count;
+}
+
+void TestKernel::matchesLiteralStep()
+{
+    QFETCH(bool, forced);
+    QFETCH(TStepPath, path);
+    QFETCH(int, count);
+    if (forced && !ForceStepPath(path))
+        QSKIP("This processor cannot run the path");
+    const std::vector<BodyState> bodies = RandomSystem(count, 1000u + unsigned(count));
+    World kernel(bodies), literal(bodies);
+    const double dt = 2000.0;
+    // Batches of steps, so that the kernel also carries its state from one
+    // step to the next.
+    for (int batch = 0; batch < 30; ++batch) {
+        kernel.universe->StepMany(dt, 10);
+        for (int s = 0; s < 10; ++s)
+            LiteralStep(*literal.universe, dt);
+        const std::vector<uint64_t> want = Bits(*literal.universe);
+        const std::vector<uint64_t> got = Bits(*kernel.universe);
+        QVERIFY2(got == want, qPrintable(QString("after %1 steps, %2")
+                                             .arg((batch + 1) * 10)
+                                             .arg(FirstDifference(got, want))));
+    }
+}
+
+void TestKernel::failingStepLeavesLastWholeStep_data()
+{
+    QTest::addColumn<TStepPath>("path");
+    QTest::addColumn<int>("bystanders");
+    for (TStepPath path : kPaths)
+        for (int bystanders : {0, 7, 14})
+            QTest::addRow("%s, %d bystanders", StepPathName(path), bystanders)
+                << path << bystanders;
+}
+
+void TestKernel::failingStepLeavesLastWholeStep()
+{
+    QFETCH(TStepPath, path);
+    QFETCH(int, bystanders);
+    if (!ForceStepPath(path))
+        QSKIP("This processor cannot run the path");
+    // Two bodies so heavy that G m1 m2 only just fits fall onto each other;
+    // a few dozen steps in, the force no longer does. Lighter bodies watch
+    // from afar.
+    std::vector<BodyState> bodies = RandomSystem(bystanders, 7u);
+    for (BodyState &s : bodies)
+        s.position.z += 1e9;
+    bodies.push_back({{0, 0, 0}, {0, 0, 0}, 1e159, 0});
+    bodies.push_back({{30, 0, 0}, {0, 0, 0}, 1e159, 0});
+    const double dt = 1e-74;
+    World kernel(bodies), literal(bodies);
+
+    std::vector<uint64_t> lastWhole = Bits(*literal.universe);
+    int wholeSteps = 0;
+    for (; wholeSteps < 1000; ++wholeSteps) {
+        try {
+            LiteralStep(*literal.universe, dt);
+        } catch (const EMathError &) {
+            break;
+        }
+        lastWhole = Bits(*literal.universe);
+    }
+    fp::Clear();
+    QVERIFY2(wholeSteps > 1 && wholeSteps < 1000,
+             qPrintable(QString("the literal step failed after %1 steps").arg(wholeSteps)));
+
+    QVERIFY_THROWS_EXCEPTION(EMathError, kernel.universe->StepMany(dt, 1000));
+    const std::vector<uint64_t> got = Bits(*kernel.universe);
+    QVERIFY(AllFinite(got));
+    QVERIFY2(got == lastWhole, qPrintable(FirstDifference(got, lastWhole)));
+    QCOMPARE(fp::Raised(), 0u);
+}
+
+QTEST_MAIN(TestKernel)
+#include "tst_kernel.moc"

@@ -1,0 +1,467 @@
+// The units dialog: what it shows when opened, where and how it opens and
+// closes, how Ok reads and stores the units field by field, and what it
+// refuses.
+#include "platform/application.h"
+#include "ui/main.h"
+#include "ui/prefs.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+#include <QtTest>
+
+#include <cmath>
+
+namespace {
+
+const QString kInvalidUnits = QStringLiteral("Invalid value(s) in input field(s)!!!");
+const QString kStart = QStringLiteral("S&tart");
+
+// The program as it starts: the main window shown, the units dialog made.
+struct Program {
+    Program()
+    {
+        Form1 = new TForm1;
+        Preferences = new TPreferences;
+        Form1->show();
+    }
+    ~Program()
+    {
+        delete Preferences;
+        Preferences = nullptr;
+        delete Form1;
+    }
+    Program(const Program &) = delete;
+    Program &operator=(const Program &) = delete;
+};
+
+template <class T> T *Control(QWidget *window, const QString &name)
+{
+    T *control = window->findChild<T *>(name);
+    if (!control)
+        qFatal("No control named %s", qPrintable(name));
+    return control;
+}
+
+QLineEdit *Field(const QString &name) { return Control<QLineEdit>(Preferences, name); }
+
+void Click(QWidget *window, const char *button)
+{
+    QTest::mouseClick(Control<QPushButton>(window, QLatin1String(button)), Qt::LeftButton);
+}
+
+void Open() { Click(Form1, "Preferences"); }
+void Ok() { Click(Preferences, "Ok"); }
+
+// Answers every modal message box with OK, as the user would, keeping its text.
+class Boxes : public QObject {
+public:
+    Boxes() { Watch(); }
+    QStringList texts;
+
+private:
+    void Watch()
+    {
+        QTimer::singleShot(5, this, [this] {
+            Watch();
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box || box == m_answering)
+                return;
+            m_answering = box;
+            texts << box->text();
+            QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
+        });
+    }
+
+    QPointer<QMessageBox> m_answering;
+};
+
+// Types "Field=text" entries into the dialog, each replacing the field's text.
+void Enter(const QStringList &entries)
+{
+    for (const QString &entry : entries) {
+        QLineEdit *edit = Field(entry.section(u'=', 0, 0));
+        QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(edit, Qt::Key_Backspace);
+        QTest::keyClicks(edit, entry.section(u'=', 1));
+    }
+}
+
+struct Units {
+    double velocity, mass, force, distance, time;
+};
+
+// The units the universe starts with.
+const Units kStarting{1, 1e22, 0, 1e8, 864000};
+
+Units Stored()
+{
+    return {Universe->FVelocityUnit, Universe->FMassUnit, Universe->FForceScale,
+            Universe->FDistanceUnit, Universe->FTimeScale};
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Units)
+
+#define COMPARE_UNITS(actual, expected)                                                            \
+    do {                                                                                           \
+        const Units a_ = (actual), e_ = (expected);                                                \
+        QCOMPARE(a_.velocity, e_.velocity);                                                        \
+        QCOMPARE(a_.mass, e_.mass);                                                                \
+        QCOMPARE(a_.force, e_.force);                                                              \
+        QCOMPARE(a_.distance, e_.distance);                                                        \
+        QCOMPARE(a_.time, e_.time);                                                                \
+    } while (false)
+
+class TestPrefs : public QObject {
+    Q_OBJECT
+private slots:
+    void opensWithUnits_data();
+    void opensWithUnits();
+    void opensCentredOverMainWindow();
+    void openingStopsRun();
+    void closingEnablesMainWindow_data();
+    void closingEnablesMainWindow();
+    void storesUnits_data();
+    void storesUnits();
+    void refusesUnits_data();
+    void refusesUnits();
+    void timeIsComputedAfresh();
+    void secondsFollowLocale_data();
+    void secondsFollowLocale();
+    void distanceUnitScalesPicture();
+};
+
+// The starting units: 10^8 m, 10^22 kg, 1 m/s, no force arrows, a day per
+// tenth of a tick's time.
+void TestPrefs::opensWithUnits_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("distance unit") << "DistUni" << "1";
+    QTest::newRow("distance power") << "DistPow" << "8";
+    QTest::newRow("mass unit") << "MassUni" << "1";
+    QTest::newRow("mass power") << "MassPow" << "22";
+    QTest::newRow("velocity") << "VelocityVal" << "1";
+    QTest::newRow("force unit") << "FrUni" << "0";
+    QTest::newRow("force power") << "FrPow" << "0";
+    QTest::newRow("days") << "Day" << "1";
+    QTest::newRow("hours") << "Hours" << "0";
+    QTest::newRow("minutes") << "Minutes" << "0";
+    QTest::newRow("seconds") << "Seconds" << "0";
+}
+
+void TestPrefs::opensWithUnits()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, text);
+    Program program;
+    Boxes boxes;
+    Open();
+    QCOMPARE(Field(field)->text(), text);
+    QVERIFY(boxes.texts.isEmpty());
+}
+
+void TestPrefs::opensCentredOverMainWindow()
+{
+    Program program;
+    Boxes boxes;
+    Open();
+    QVERIFY(Preferences->isVisible());
+    QVERIFY(Preferences->isEnabled());
+    QVERIFY(!Form1->isEnabled());
+    const QRect main = Form1->frameGeometry();
+    const QRect dialog = Preferences->frameGeometry();
+    // Halves round to even.
+    const QPoint centred(
+        int(std::nearbyint(main.left() + main.width() / 2.0 - dialog.width() / 2.0)),
+        int(std::nearbyint(main.top() + main.height() / 2.0 - dialog.height() / 2.0)));
+    QCOMPARE(dialog.topLeft(), centred);
+    QVERIFY(boxes.texts.isEmpty());
+}
+
+void TestPrefs::openingStopsRun()
+{
+    Program program;
+    Boxes boxes;
+    Click(Form1, "Start");
+    QVERIFY(Form1->Timer1->isActive());
+    Open();
+    QVERIFY(Preferences->isVisible());
+    QCOMPARE(Control<QPushButton>(Form1, "Start")->text(), kStart);
+    QVERIFY(!Form1->Timer1->isActive());
+    QVERIFY(boxes.texts.isEmpty());
+}
+
+void TestPrefs::closingEnablesMainWindow_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("Ok") << "Ok";
+    QTest::newRow("Cancel") << "Cancel";
+    QTest::newRow("Escape") << "Escape";
+    QTest::newRow("window frame") << "close";
+}
+
+void TestPrefs::closingEnablesMainWindow()
+{
+    QFETCH(QString, how);
+    Program program;
+    Boxes boxes;
+    Open();
+    QVERIFY(!Form1->isEnabled());
+    if (how == QLatin1String("Escape"))
+        QTest::keyClick(Field("Day"), Qt::Key_Escape);
+    else if (how == QLatin1String("close"))
+        Preferences->close();
+    else
+        Click(Preferences, qPrintable(how));
+    QVERIFY(!Preferences->isVisible());
+    QVERIFY(Form1->isEnabled());
+    QVERIFY(boxes.texts.isEmpty());
+}
+
+// Entries that Ok accepts, the units they store (velocity unit; mass unit;
+// force scale, FrUni × 10^-FrPow with the power rounded half to even;
+// distance unit; time scale, ten times the time entered, in seconds), and what
+// the dialog shows when opened again.
+void TestPrefs::storesUnits_data()
+{
+    QTest::addColumn<QStringList>("entries");
+    QTest::addColumn<Units>("units");
+    QTest::addColumn<QStringList>("shown");
+    const auto with = [](double Units::*field, double value) {
+        Units u = kStarting;
+        u.*field = value;
+        return u;
+    };
+    const QStringList none;
+
+    QTest::newRow("unchanged") << none << kStarting
+                               << QStringList{"DistUni=1", "DistPow=8", "Day=1", "Seconds=0"};
+    // (1 h + 30 min) = 5400 s
+    QTest::newRow("an hour and a half")
+        << QStringList{"Day=0", "Hours=1", "Minutes=30", "Seconds=0"}
+        << with(&Units::time, 54000)
+        << QStringList{"Day=0", "Hours=1", "Minutes=30", "Seconds=0"};
+    QTest::newRow("ninety minutes")
+        << QStringList{"Day=0", "Hours=0", "Minutes=90", "Seconds=0"}
+        << with(&Units::time, 54000)
+        << QStringList{"Day=0", "Hours=1", "Minutes=30", "Seconds=0"};
+    // 1.5 days = 129600 s
+    QTest::newRow("a day and a half")
+        << QStringList{"Day=1.5", "Hours=0", "Minutes=0", "Seconds=0"}
+        << with(&Units::time, 1296000)
+        << QStringList{"Day=1", "Hours=12", "Minutes=0", "Seconds=0"};
+    // -24 h + 12 h = -43200 s, shown as parts truncated toward zero
+    QTest::newRow("negative time")
+        << QStringList{"Day=-1", "Hours=12", "Minutes=0", "Seconds=0"}
+        << with(&Units::time, -432000)
+        << QStringList{"Day=0", "Hours=-12", "Minutes=0", "Seconds=0"};
+    QTest::newRow("force scale") << QStringList{"FrUni=5", "FrPow=3"}
+                                 << with(&Units::force, 5e-3)
+                                 << QStringList{"FrUni=5", "FrPow=3"};
+    QTest::newRow("force power 2.5 rounds to 2") << QStringList{"FrUni=1", "FrPow=2.5"}
+                                                 << with(&Units::force, 1e-2)
+                                                 << QStringList{"FrUni=1", "FrPow=2"};
+    QTest::newRow("force power 1.5 rounds to 2") << QStringList{"FrUni=1", "FrPow=1.5"}
+                                                 << with(&Units::force, 1e-2)
+                                                 << QStringList{"FrUni=1", "FrPow=2"};
+    QTest::newRow("force power 0.5 rounds to 0") << QStringList{"FrUni=1", "FrPow=0.5"}
+                                                 << with(&Units::force, 1)
+                                                 << QStringList{"FrUni=1", "FrPow=0"};
+    QTest::newRow("force power with exponent") << QStringList{"FrUni=1", "FrPow=1E1"}
+                                               << with(&Units::force, 1e-10)
+                                               << QStringList{"FrUni=1", "FrPow=10"};
+    QTest::newRow("force arrows off") << QStringList{"FrUni=0", "FrPow=3"}
+                                      << with(&Units::force, 0)
+                                      << QStringList{"FrUni=0", "FrPow=0"};
+    QTest::newRow("mass unit") << QStringList{"MassUni=2", "MassPow=20"}
+                               << with(&Units::mass, 2e20)
+                               << QStringList{"MassUni=2", "MassPow=20"};
+    QTest::newRow("largest mass power") << QStringList{"MassPow=255"}
+                                        << with(&Units::mass, 1e255) << none;
+    QTest::newRow("distance unit with a fraction")
+        << QStringList{"DistUni=1.5", "DistPow=12"} << with(&Units::distance, 1.5e12)
+        << QStringList{"DistUni=15", "DistPow=11"};
+    QTest::newRow("velocity unit") << QStringList{"VelocityVal=1000"}
+                                   << with(&Units::velocity, 1000)
+                                   << QStringList{"VelocityVal=1000"};
+}
+
+void TestPrefs::storesUnits()
+{
+    QFETCH(QStringList, entries);
+    QFETCH(Units, units);
+    QFETCH(QStringList, shown);
+    Program program;
+    Boxes boxes;
+    Open();
+    Enter(entries);
+    Ok();
+    QVERIFY(boxes.texts.isEmpty());
+    QVERIFY(!Preferences->isVisible());
+    QVERIFY(Form1->isEnabled());
+    COMPARE_UNITS(Stored(), units);
+
+    Open();
+    for (const QString &entry : shown)
+        QCOMPARE(entry.section(u'=', 0, 0) + u'=' + Field(entry.section(u'=', 0, 0))->text(),
+                 entry);
+}
+
+// Ok stores the velocity unit, the mass unit, the force scale, the distance
+// unit and the time scale in this order, each as soon as it is read; the time
+// scale is first stored from the days and hours alone. Every row enters these
+// new values, with one entry replaced by one Ok refuses.
+void TestPrefs::refusesUnits_data()
+{
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<int>("stored"); // how many of velocity, mass, force, distance
+    QTest::addColumn<double>("time");
+    const double dayAndHours = 864000; // the starting time scale, untouched
+    const double hoursOnly = 120;      // (0 days × 24 + 2 hours) × 60
+    QTest::newRow("zero velocity unit") << "VelocityVal=0" << 0 << dayAndHours;
+    QTest::newRow("negative velocity unit") << "VelocityVal=-2" << 0 << dayAndHours;
+    QTest::newRow("velocity not a number") << "VelocityVal=fast" << 0 << dayAndHours;
+    QTest::newRow("zero mass unit") << "MassUni=0" << 1 << dayAndHours;
+    QTest::newRow("negative mass unit") << "MassUni=-3" << 1 << dayAndHours;
+    QTest::newRow("mass power 256") << "MassPow=256" << 1 << dayAndHours;
+    QTest::newRow("mass power -256") << "MassPow=-256" << 1 << dayAndHours;
+    QTest::newRow("fractional mass power") << "MassPow=1.5" << 1 << dayAndHours;
+    QTest::newRow("negative force scale") << "FrUni=-4" << 2 << dayAndHours;
+    QTest::newRow("zero distance unit") << "DistUni=0" << 3 << dayAndHours;
+    QTest::newRow("negative distance unit") << "DistUni=-6" << 3 << dayAndHours;
+    QTest::newRow("fractional distance power") << "DistPow=1.5" << 3 << dayAndHours;
+    QTest::newRow("hours not a number") << "Hours=x" << 4 << dayAndHours;
+    // 10^300 days in minutes is beyond 64 bits.
+    QTest::newRow("minutes beyond 64 bits") << "Day=1E300" << 4 << dayAndHours;
+    QTest::newRow("minutes not a number") << "Minutes=x" << 4 << hoursOnly;
+    QTest::newRow("seconds cleared") << "Seconds=" << 4 << hoursOnly;
+}
+
+void TestPrefs::refusesUnits()
+{
+    QFETCH(QString, entry);
+    QFETCH(int, stored);
+    QFETCH(double, time);
+    Program program;
+    Boxes boxes;
+    Open();
+    Enter({"VelocityVal=2", "MassUni=3", "MassPow=20", "FrUni=4", "FrPow=5", "DistUni=6",
+           "DistPow=7", "Day=0", "Hours=2", "Minutes=0", "Seconds=0", entry});
+    Ok();
+    QCOMPARE(boxes.texts, QStringList{kInvalidUnits});
+    QVERIFY(Preferences->isVisible());
+    QVERIFY(!Form1->isEnabled());
+
+    const double entered[] = {2, 3e20, 4e-5, 6e7};
+    const double starting[] = {kStarting.velocity, kStarting.mass, kStarting.force,
+                               kStarting.distance};
+    const auto expected = [&](int i) { return i < stored ? entered[i] : starting[i]; };
+    COMPARE_UNITS(Stored(), (Units{expected(0), expected(1), expected(2), expected(3), time}));
+
+    // Whatever was stored, the dialog opens again.
+    Click(Preferences, "Cancel");
+    QVERIFY(Form1->isEnabled());
+    Open();
+    QVERIFY(Preferences->isVisible());
+    QCOMPARE(Field("VelocityVal")->text(), QString::number(expected(0)));
+    QCOMPARE(boxes.texts.size(), 1);
+}
+
+// After a refused time, a valid one is computed from the fields alone.
+void TestPrefs::timeIsComputedAfresh()
+{
+    Program program;
+    Boxes boxes;
+    Open();
+    Enter({"Day=0", "Hours=2", "Minutes=0", "Seconds="});
+    Ok();
+    QCOMPARE(boxes.texts, QStringList{kInvalidUnits});
+    QCOMPARE(Universe->FTimeScale, 120.0);
+
+    Enter({"Seconds=0"});
+    Ok();
+    QCOMPARE(boxes.texts.size(), 1);
+    QVERIFY(!Preferences->isVisible());
+    QCOMPARE(Universe->FTimeScale, 72000.0); // 2 h = 7200 s
+}
+
+// A quarter second is read and shown with the locale's decimal separator.
+void TestPrefs::secondsFollowLocale_data()
+{
+    QTest::addColumn<QLocale>("locale");
+    QTest::addColumn<QString>("quarter");
+    QTest::newRow("C") << QLocale::c() << "0.25";
+    QTest::newRow("German") << QLocale(QLocale::German, QLocale::Germany) << "0,25";
+}
+
+void TestPrefs::secondsFollowLocale()
+{
+    QFETCH(QLocale, locale);
+    QFETCH(QString, quarter);
+    struct Restore {
+        QLocale locale;
+        ~Restore() { QLocale::setDefault(locale); }
+    } restore{QLocale()};
+    QLocale::setDefault(locale);
+    Program program;
+    Boxes boxes;
+    Open();
+    Enter({"Day=0", "Hours=0", "Minutes=0", "Seconds=" + quarter});
+    Ok();
+    QVERIFY(boxes.texts.isEmpty());
+    QCOMPARE(Universe->FTimeScale, 2.5);
+
+    Open();
+    QCOMPARE(Field("Seconds")->text(), quarter);
+    for (const char *field : {"Day", "Hours", "Minutes"})
+        QCOMPARE(Field(QLatin1String(field))->text(), QStringLiteral("0"));
+}
+
+// A body 100 units (10^10 m) right of the viewer is 100 pixels off centre;
+// with a unit of 10^9 m it is 10 pixels off, and still 10^10 m away.
+void TestPrefs::distanceUnitScalesPicture()
+{
+    Program program;
+    Boxes boxes;
+    auto *name = Control<QComboBox>(Form1, "PlanetList")->lineEdit();
+    QTest::keyClick(name, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(name, "Probe");
+    for (const char *field : {"X", "Y", "Z", "VX", "VY", "VZ", "Mass", "Polomer"}) {
+        auto *edit = Control<QLineEdit>(Form1, QLatin1String(field));
+        QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(edit, field == QLatin1String("X") ? "100" : "0");
+    }
+    Click(Form1, "Save");
+    const TPlanet &probe = **Universe->FindPlanet("Probe");
+    const TVector position = probe.FPosition;
+    QCOMPARE(position.x, 1e10);
+    const auto offCentre = [&probe] {
+        return probe.geometry().center().x() + 0.5 - Universe->width() / 2.0;
+    };
+    QVERIFY2(std::fabs(offCentre() - 100) <= 1, QByteArray::number(offCentre()));
+
+    Open();
+    Enter({"DistUni=1", "DistPow=9"});
+    Ok();
+    QVERIFY(boxes.texts.isEmpty());
+    QCOMPARE(Universe->FDistanceUnit, 1e9);
+    QVERIFY2(std::fabs(offCentre() - 10) <= 1, QByteArray::number(offCentre()));
+    QCOMPARE(probe.FPosition.x, position.x);
+    QCOMPARE(probe.FPosition.y, position.y);
+    QCOMPARE(probe.FPosition.z, position.z);
+    QCOMPARE(Control<QLineEdit>(Form1, "X")->text(), QStringLiteral("10"));
+}
+
+int main(int argc, char **argv)
+{
+    TApplication app(argc, argv);
+    TestPrefs test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_prefs.moc"
