@@ -4,6 +4,8 @@
 
 #include <QApplication>
 
+#include <stdexcept>
+
 class TApplication : public QApplication {
     Q_OBJECT
 public:
@@ -22,3 +24,25 @@ bool ShowMessage(QWidget *parent, const QString &text);
 bool MessageOpen();
 // The default error report: the exception's text in a modal error box.
 void ShowException(const std::exception &error);
+
+// A handler for connect() and for overrides Qt calls, which reports what it
+// throws itself. Qt's widgets are built without exception support: an
+// exception left to unwind through them to notify leaks their locals and
+// leaves their own work half done.
+template <class Handler> auto Reported(Handler handler)
+{
+    return [handler] {
+        try {
+            handler();
+        } catch (const std::exception &error) {
+            ShowException(error);
+        } catch (...) {
+            ShowException(std::runtime_error("Unknown error"));
+        }
+    };
+}
+
+template <class Object> auto Reported(Object *object, void (Object::*handler)())
+{
+    return Reported([object, handler] { (object->*handler)(); });
+}

@@ -7,9 +7,12 @@
 
 #include <QClipboard>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QTimer>
 #include <QtTest>
 
@@ -145,6 +148,19 @@ QList<TPlanet *> Bodies()
     return bodies;
 }
 
+// Delivers a click as the window system does, and tells whether both halves
+// were handled to their end.
+bool ClickDelivered(QWidget *control)
+{
+    const QPointF at = QRectF(control->rect()).center();
+    const QPointF global = control->mapToGlobal(at);
+    QMouseEvent press(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    return QApplication::sendEvent(control, &press) && QApplication::sendEvent(control, &release);
+}
+
 bool Finite(const TVector &v)
 {
     return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
@@ -190,6 +206,8 @@ private slots:
     void tickErrorStopsRun_data();
     void tickErrorStopsRun();
     void tickErrorWaitsForOpenMessage();
+    void errorsStayInHandlers_data();
+    void errorsStayInHandlers();
 };
 
 void TestRunControl::startToggles_data()
@@ -558,6 +576,47 @@ void TestRunControl::tickErrorWaitsForOpenMessage()
     QTRY_COMPARE(boxes.texts.size(), 2);
     QVERIFY(boxes.texts[1] != kInvalidTrack);
     QCOMPARE(boxes.mostOpen, 1);
+}
+
+// With a body flung out of drawing range every frame fails. The handler that
+// meets the error reports it itself and its event is handled to its end: an
+// exception must not unwind through Qt's widget code, which is built without
+// exception support and would leak and leave its own work half done.
+void TestRunControl::errorsStayInHandlers_data()
+{
+    QTest::addColumn<QString>("action");
+    for (const char *action : {"Save", "Delete", "SitOn", "LookAt", "resize", "Ok", "Escape"})
+        QTest::newRow(action) << action;
+}
+
+void TestRunControl::errorsStayInHandlers()
+{
+    QFETCH(QString, action);
+    Program program;
+    Boxes boxes;
+    AddBody("Near", "0 0 1  0 0 0  1 0");
+    AddBody("Probe", "0 0 1  1E12 0 0  1 0");
+    Form1->Timer1Timer(); // the probe leaves the drawing range
+    QCOMPARE(boxes.texts.size(), 1);
+    const QString error = boxes.texts[0];
+    Select("Near");
+
+    bool delivered = false;
+    if (action == "resize") {
+        QResizeEvent resize(Form1->size() + QSize(10, 10), Form1->size());
+        delivered = QApplication::sendEvent(Form1, &resize);
+    } else if (action == "Ok" || action == "Escape") {
+        Click("Preferences");
+        QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        delivered = action == "Ok" ? ClickDelivered(Preferences->Ok)
+                                   : QApplication::sendEvent(Preferences, &escape);
+        QVERIFY(!Preferences->isVisible());
+        QVERIFY(Form1->isEnabled());
+    } else {
+        delivered = ClickDelivered(Control<QPushButton>(qPrintable(action)));
+    }
+    QVERIFY(delivered);
+    QCOMPARE(boxes.texts, (QStringList{error, error}));
 }
 
 int main(int argc, char **argv)

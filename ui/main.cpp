@@ -150,22 +150,26 @@ void TForm1::CreateControls()
 
     // The user's edits of the name, the completion included, and list choices
     // select the body; text the program writes is written with signals blocked.
-    connect(PlanetList->lineEdit(), &QLineEdit::textChanged, this, &TForm1::PlanetListChange);
-    connect(PlanetList, &QComboBox::textActivated, this, &TForm1::PlanetListChange);
+    // Every handler reports its own errors.
+    connect(PlanetList->lineEdit(), &QLineEdit::textChanged, this,
+            Reported(this, &TForm1::PlanetListChange));
+    connect(PlanetList, &QComboBox::textActivated, this,
+            Reported(this, &TForm1::PlanetListChange));
     // When editing ends (focus leaves, Enter) the combo box would replace a
     // name that matches a listed one but for case by the listed one. Names
     // differ by case: "earth" stays a new body beside "Earth".
     disconnect(PlanetList->lineEdit(), &QLineEdit::editingFinished, PlanetList, nullptr);
-    connect(Collour, &QPushButton::clicked, this, &TForm1::CollourClick);
-    connect(Save, &QPushButton::clicked, this, &TForm1::SaveClick);
-    connect(Delete, &QPushButton::clicked, this, &TForm1::DeleteClick);
-    connect(SitOn, &QPushButton::clicked, this, &TForm1::SitOnClick);
-    connect(LookAt, &QPushButton::clicked, this, &TForm1::LookAtClick);
-    connect(Track, &QLineEdit::textChanged, this, [this] { ReadTrack(true); });
-    connect(Start, &QPushButton::clicked, this, &TForm1::StartClick);
-    connect(Preferences, &QPushButton::clicked, this, &TForm1::PreferencesClick);
-    connect(Exit, &QPushButton::clicked, this, &TForm1::ExitClick);
-    connect(Timer1, &QTimer::timeout, this, &TForm1::Timer1Timer);
+    connect(Collour, &QPushButton::clicked, this, Reported(this, &TForm1::CollourClick));
+    connect(Save, &QPushButton::clicked, this, Reported(this, &TForm1::SaveClick));
+    connect(Delete, &QPushButton::clicked, this, Reported(this, &TForm1::DeleteClick));
+    connect(SitOn, &QPushButton::clicked, this, Reported(this, &TForm1::SitOnClick));
+    connect(LookAt, &QPushButton::clicked, this, Reported(this, &TForm1::LookAtClick));
+    connect(Track, &QLineEdit::textChanged, this, Reported([this] { ReadTrack(true); }));
+    connect(Start, &QPushButton::clicked, this, Reported(this, &TForm1::StartClick));
+    connect(Preferences, &QPushButton::clicked, this,
+            Reported(this, &TForm1::PreferencesClick));
+    connect(Exit, &QPushButton::clicked, this, Reported(this, &TForm1::ExitClick));
+    connect(Timer1, &QTimer::timeout, this, Reported(this, &TForm1::Timer1Timer));
     PlanetList->setFocus();
 }
 
@@ -185,7 +189,7 @@ void TForm1::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     if (m_alive)
-        aktualize();
+        Reported(this, &TForm1::aktualize)();
 }
 
 void TForm1::aktualize() { Rearrange(); }
@@ -279,7 +283,7 @@ void TForm1::SaveClick()
             target = new TPlanet *(new TPlanet(&Universe, name));
             created = true;
             connect(*target, &TShape::clicked, this,
-                    [this, body = *target] { SetActivePlanet(body); });
+                    Reported([this, body = *target] { SetActivePlanet(body); }));
             // A body needs a name; the fields are still stored so that their
             // errors show the same way.
             if (name.isEmpty())

@@ -119,8 +119,8 @@ TPreferences::TPreferences(QWidget *parent) : QDialog(parent)
 
     SetTabChain({DistUni, DistPow, MassUni, MassPow, VelocityVal, FrUni, FrPow, Day, Hours,
                  Minutes, Seconds, Ok, Cancel});
-    connect(Ok, &QPushButton::clicked, this, &TPreferences::OkClick);
-    connect(Cancel, &QPushButton::clicked, this, &TPreferences::CancelClick);
+    connect(Ok, &QPushButton::clicked, this, Reported(this, &TPreferences::OkClick));
+    connect(Cancel, &QPushButton::clicked, this, Reported(this, &TPreferences::CancelClick));
 }
 
 void TPreferences::ShowTime(double timeScale)
@@ -192,7 +192,7 @@ void TPreferences::CancelClick()
     }
 }
 
-void TPreferences::reject() { CancelClick(); }
+void TPreferences::reject() { Reported(this, &TPreferences::CancelClick)(); }
 
 void TPreferences::showEvent(QShowEvent *event)
 {
