@@ -133,11 +133,11 @@ double LiteralStepSeconds(int n, int reps)
 {
     Scene scene(n);
     const int steps = int(std::clamp(2e7 / double(Pairs(n) + n), 1.0, double(kTickSteps)));
-    return Median(reps, [&] {
-               for (int s = 0; s < steps; ++s)
-                   LiteralStep(*scene.universe, kDt);
-           }) /
-           steps;
+    auto run = [&] {
+        for (int s = 0; s < steps; ++s)
+            LiteralStep(*scene.universe, kDt);
+    };
+    return Median(reps, run) / steps;
 }
 
 // The largest body count whose production tick fits the budget, between a

@@ -151,14 +151,18 @@ void TUniverse::Redraw()
         TPlanetNode *end = node;
         for (; end && count < kGroup; end = end->next)
             chains[count++] = (*end->planet)->FTrack;
-        for (bool more = FTrackLength > 0; more;) {
-            more = false;
+        // As far as Render's trimming goes.
+        const int64_t length = FTrackLength > 0 ? int64_t(FTrackLength) + 2 : 0;
+        for (int64_t step = 0; step < length; ++step) {
+            bool more = false;
             for (int k = 0; k < count; ++k) {
                 if (chains[k]) {
                     chains[k] = chains[k]->next;
                     more = true;
                 }
             }
+            if (!more)
+                break;
         }
         // The walks have no result; this keeps them from being left out.
         asm volatile("" : : "r"(chains) : "memory");

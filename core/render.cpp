@@ -9,10 +9,6 @@
 #include <cmath>
 #include <vector>
 
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
-
 namespace {
 
 const QColor kMaroon(128, 0, 0);
@@ -36,11 +32,16 @@ QPoint Project(const TUniverse &u, const TVector &p, double cx, double cy)
 // call: the conversion instruction rounds in the current rounding mode, as
 // RoundToInt32's nearbyint does, so it gives the very same integer. The
 // rest, and anything that is not a number, go to RoundToInt32 and its errors.
+// The instruction is written out because the compiler would otherwise run it
+// ahead of the test, where a value out of range raises the invalid flag.
 int32_t RoundCoordinate(double value)
 {
-#ifdef __SSE2__
-    if (std::fabs(value) < 2147483647.0)
-        return _mm_cvtsd_si32(_mm_set_sd(value));
+#if defined(__SSE2__) && (defined(__x86_64__) || defined(__i386__))
+    if (std::fabs(value) < 2147483647.0) {
+        int32_t rounded;
+        asm volatile("cvtsd2si %1, %0" : "=r"(rounded) : "x"(value));
+        return rounded;
+    }
 #endif
     return RoundToInt32(value);
 }

@@ -110,8 +110,8 @@ SIM_AVX2 [[gnu::always_inline]] inline void Tile(TStepArrays &a, const Block &b,
                                           _mm256_cmp_pd(dist, zero, _CMP_EQ_OQ));
 
         const __m256d safe = _mm256_blendv_pd(dist, one, idle);
-        const __m256d gm = _mm256_mul_pd(_mm256_blendv_pd(g, zero, idle),
-                                         _mm256_set1_pd(b.mass[r]));
+        const __m256d gm =
+            _mm256_mul_pd(_mm256_blendv_pd(g, zero, idle), _mm256_set1_pd(b.mass[r]));
         const __m256d force = _mm256_div_pd(_mm256_mul_pd(gm, mk), _mm256_mul_pd(safe, safe));
         const __m256d k = _mm256_div_pd(force, safe);
         // An idle lane's force is a zero (k is), and adds nothing: see the top.
@@ -188,18 +188,13 @@ SIM_AVX2 [[gnu::always_inline]] inline void Forces(TStepArrays &a, Block &b, dou
         Tile<Place::Diagonal>(a, b, gv, i0, b.forces[buf], sumX, sumY, sumZ, finishBefore);
         last = &b.forces[buf];
         doneI0 = i0;
-        int j = i0 + kLanes;
-        for (; j + kLanes <= n; j += kLanes) {
+        for (int j = i0 + kLanes; j < n; j += kLanes) {
             __m256d colX, colY, colZ;
-            Tile<Place::Inside>(a, b, gv, j, b.forces[buf ^= 1], colX, colY, colZ, addLast);
-            last = &b.forces[buf];
-            _mm256_store_pd(a.nfx + j, colX);
-            _mm256_store_pd(a.nfy + j, colY);
-            _mm256_store_pd(a.nfz + j, colZ);
-        }
-        if (j < n) {
-            __m256d colX, colY, colZ;
-            Tile<Place::End>(a, b, gv, j, b.forces[buf ^= 1], colX, colY, colZ, addLast);
+            buf ^= 1;
+            if (j + kLanes <= n)
+                Tile<Place::Inside>(a, b, gv, j, b.forces[buf], colX, colY, colZ, addLast);
+            else
+                Tile<Place::End>(a, b, gv, j, b.forces[buf], colX, colY, colZ, addLast);
             last = &b.forces[buf];
             _mm256_store_pd(a.nfx + j, colX);
             _mm256_store_pd(a.nfy + j, colY);
@@ -223,9 +218,12 @@ SIM_AVX2 [[gnu::always_inline]] inline void MoveAll(TStepArrays &a, double dt)
         const __m256d vx = _mm256_load_pd(a.vx + j);
         const __m256d vy = _mm256_load_pd(a.vy + j);
         const __m256d vz = _mm256_load_pd(a.vz + j);
-        _mm256_store_pd(a.npx + j, _mm256_add_pd(_mm256_load_pd(a.px + j), _mm256_mul_pd(vx, step)));
-        _mm256_store_pd(a.npy + j, _mm256_add_pd(_mm256_load_pd(a.py + j), _mm256_mul_pd(vy, step)));
-        _mm256_store_pd(a.npz + j, _mm256_add_pd(_mm256_load_pd(a.pz + j), _mm256_mul_pd(vz, step)));
+        _mm256_store_pd(a.npx + j,
+                        _mm256_add_pd(_mm256_load_pd(a.px + j), _mm256_mul_pd(vx, step)));
+        _mm256_store_pd(a.npy + j,
+                        _mm256_add_pd(_mm256_load_pd(a.py + j), _mm256_mul_pd(vy, step)));
+        _mm256_store_pd(a.npz + j,
+                        _mm256_add_pd(_mm256_load_pd(a.pz + j), _mm256_mul_pd(vz, step)));
         // A massless body keeps its velocity; it divides by 1 and scales by 0.
         const __m256d m = _mm256_load_pd(a.mass + j);
         const __m256d heavy = _mm256_cmp_pd(m, zero, _CMP_NEQ_UQ);

@@ -201,18 +201,13 @@ SIM_AVX512 [[gnu::always_inline]] inline void Forces(TStepArrays &a, Block &b, d
         Tile<Place::Diagonal>(a, b, gv, i0, b.forces[buf], sumX, sumY, sumZ, finishBefore);
         last = &b.forces[buf];
         doneI0 = i0;
-        int j = i0 + kLanes;
-        for (; j + kLanes <= n; j += kLanes) {
+        for (int j = i0 + kLanes; j < n; j += kLanes) {
             __m512d colX, colY, colZ;
-            Tile<Place::Inside>(a, b, gv, j, b.forces[buf ^= 1], colX, colY, colZ, addLast);
-            last = &b.forces[buf];
-            _mm512_store_pd(a.nfx + j, colX);
-            _mm512_store_pd(a.nfy + j, colY);
-            _mm512_store_pd(a.nfz + j, colZ);
-        }
-        if (j < n) {
-            __m512d colX, colY, colZ;
-            Tile<Place::End>(a, b, gv, j, b.forces[buf ^= 1], colX, colY, colZ, addLast);
+            buf ^= 1;
+            if (j + kLanes <= n)
+                Tile<Place::Inside>(a, b, gv, j, b.forces[buf], colX, colY, colZ, addLast);
+            else
+                Tile<Place::End>(a, b, gv, j, b.forces[buf], colX, colY, colZ, addLast);
             last = &b.forces[buf];
             _mm512_store_pd(a.nfx + j, colX);
             _mm512_store_pd(a.nfy + j, colY);
@@ -236,9 +231,12 @@ SIM_AVX512 [[gnu::always_inline]] inline void MoveAll(TStepArrays &a, double dt)
         const __m512d vx = _mm512_load_pd(a.vx + j);
         const __m512d vy = _mm512_load_pd(a.vy + j);
         const __m512d vz = _mm512_load_pd(a.vz + j);
-        _mm512_store_pd(a.npx + j, _mm512_add_pd(_mm512_load_pd(a.px + j), _mm512_mul_pd(vx, step)));
-        _mm512_store_pd(a.npy + j, _mm512_add_pd(_mm512_load_pd(a.py + j), _mm512_mul_pd(vy, step)));
-        _mm512_store_pd(a.npz + j, _mm512_add_pd(_mm512_load_pd(a.pz + j), _mm512_mul_pd(vz, step)));
+        _mm512_store_pd(a.npx + j,
+                        _mm512_add_pd(_mm512_load_pd(a.px + j), _mm512_mul_pd(vx, step)));
+        _mm512_store_pd(a.npy + j,
+                        _mm512_add_pd(_mm512_load_pd(a.py + j), _mm512_mul_pd(vy, step)));
+        _mm512_store_pd(a.npz + j,
+                        _mm512_add_pd(_mm512_load_pd(a.pz + j), _mm512_mul_pd(vz, step)));
         // A massless body keeps its velocity and never divides.
         const __m512d m = _mm512_load_pd(a.mass + j);
         const __mmask8 heavy = _mm512_cmp_pd_mask(m, zero, _CMP_NEQ_UQ);

@@ -126,15 +126,15 @@ void TImage::Polyline(const QPoint *points, int count)
     };
     // A segment of zero length paints the one pixel at its point. An opaque
     // pen paints that pixel anyway as the end of a longer segment of the same
-    // stroke (a cosmetic line always paints its whole-pixel ends), so such
-    // segments are left out unless the stroke has nothing else.
-    bool skipDots = false;
-    if (m_pen.alpha() == 255)
-        for (int i = 1; i < count && !skipDots; ++i)
-            skipDots = points[i] != points[0];
+    // stroke (a cosmetic line always paints its whole-pixel ends), or as the
+    // first such dot, so the others are left out.
+    const bool opaque = m_pen.alpha() == 255;
+    bool longer = false;
+    for (int i = 1; opaque && i < count && !longer; ++i)
+        longer = points[i] != points[0];
     bool previousInside = inside(points[0]);
     for (int i = 1; i < count; ++i) {
-        if (points[i] == points[i - 1] && (skipDots || i > 1))
+        if (opaque && points[i] == points[i - 1] && (longer || i > 1))
             continue;
         const bool nextInside = inside(points[i]);
         double ax = points[i - 1].x(), ay = points[i - 1].y();

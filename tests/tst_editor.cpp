@@ -1,9 +1,7 @@
 // The main window as the user meets it: the controls and their layout, and
 // the body editor (adding, editing and deleting bodies, name completion, the
 // colour dialog, and the camera anchors).
-#include "core/universe.h"
-#include "ui/main.h"
-#include "ui/prefs.h"
+#include "uitest.h"
 
 #include <QColorDialog>
 #include <QComboBox>
@@ -17,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -159,6 +158,7 @@ private:
     void pickColour(const QColor &colour);
     void click(const char *button);
 
+    std::optional<uitest::Program> m_program;
     QTimer m_modalPoll;
     QStringList m_messages;
     QList<QColor> m_colourAnswers;        // an invalid colour cancels the dialog
@@ -180,19 +180,14 @@ void TestEditor::init()
     m_messages.clear();
     m_colourAnswers.clear();
     m_customColours.clear();
-    Form1 = new TForm1;
-    Preferences = new TPreferences;
-    Form1->show();
+    m_program.emplace();
     m_modalPoll.start();
 }
 
 void TestEditor::cleanup()
 {
     m_modalPoll.stop();
-    delete Form1;
-    Form1 = nullptr;
-    delete Preferences;
-    Preferences = nullptr;
+    m_program.reset();
 }
 
 void TestEditor::answerModal()

@@ -248,7 +248,6 @@ void TestKernel::failingStepLeavesLastWholeStep()
         }
         lastWhole = Bits(*literal.universe);
     }
-    fp::Clear();
     QVERIFY2(wholeSteps > 1 && wholeSteps < 1000,
              qPrintable(QString("the literal step failed after %1 steps").arg(wholeSteps)));
 

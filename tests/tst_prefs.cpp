@@ -2,48 +2,21 @@
 // closes, how Ok reads and stores the units field by field, and what it
 // refuses.
 #include "platform/application.h"
-#include "ui/main.h"
-#include "ui/prefs.h"
+#include "uitest.h"
 
 #include <QComboBox>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPushButton>
-#include <QTimer>
 #include <QtTest>
 
 #include <cmath>
+
+using namespace uitest;
 
 namespace {
 
 const QString kInvalidUnits = QStringLiteral("Invalid value(s) in input field(s)!!!");
 const QString kStart = QStringLiteral("S&tart");
-
-// The program as it starts: the main window shown, the units dialog made.
-struct Program {
-    Program()
-    {
-        Form1 = new TForm1;
-        Preferences = new TPreferences;
-        Form1->show();
-    }
-    ~Program()
-    {
-        delete Preferences;
-        Preferences = nullptr;
-        delete Form1;
-    }
-    Program(const Program &) = delete;
-    Program &operator=(const Program &) = delete;
-};
-
-template <class T> T *Control(QWidget *window, const QString &name)
-{
-    T *control = window->findChild<T *>(name);
-    if (!control)
-        qFatal("No control named %s", qPrintable(name));
-    return control;
-}
 
 QLineEdit *Field(const QString &name) { return Control<QLineEdit>(Preferences, name); }
 
@@ -55,38 +28,11 @@ void Click(QWidget *window, const char *button)
 void Open() { Click(Form1, "Preferences"); }
 void Ok() { Click(Preferences, "Ok"); }
 
-// Answers every modal message box with OK, as the user would, keeping its text.
-class Boxes : public QObject {
-public:
-    Boxes() { Watch(); }
-    QStringList texts;
-
-private:
-    void Watch()
-    {
-        QTimer::singleShot(5, this, [this] {
-            Watch();
-            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-            if (!box || box == m_answering)
-                return;
-            m_answering = box;
-            texts << box->text();
-            QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
-        });
-    }
-
-    QPointer<QMessageBox> m_answering;
-};
-
 // Types "Field=text" entries into the dialog, each replacing the field's text.
 void Enter(const QStringList &entries)
 {
-    for (const QString &entry : entries) {
-        QLineEdit *edit = Field(entry.section(u'=', 0, 0));
-        QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClick(edit, Qt::Key_Backspace);
-        QTest::keyClicks(edit, entry.section(u'=', 1));
-    }
+    for (const QString &entry : entries)
+        Type(Field(entry.section(u'=', 0, 0)), entry.section(u'=', 1));
 }
 
 struct Units {

@@ -2,25 +2,21 @@
 // field and its effect on the tracks, sitting on and looking at a body from the
 // editor's buttons, and how messages and errors behave while a run goes on.
 #include "platform/application.h"
-#include "ui/main.h"
-#include "ui/prefs.h"
+#include "uitest.h"
 
 #include <QClipboard>
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QResizeEvent>
-#include <QTimer>
 #include <QtTest>
 
-#include <algorithm>
 #include <cmath>
-#include <functional>
 #include <memory>
-#include <utility>
+
+using namespace uitest;
 
 namespace {
 
@@ -29,82 +25,7 @@ const QString kInvalidTrack = QStringLiteral("Invalid value in input field!!");
 const QString kStart = QStringLiteral("S&tart");
 const QString kStop = QStringLiteral("S&top");
 
-// The program as it starts: the main window shown, the units dialog made.
-struct Program {
-    Program()
-    {
-        Form1 = new TForm1;
-        Preferences = new TPreferences;
-        Form1->show();
-    }
-    ~Program()
-    {
-        delete Preferences;
-        Preferences = nullptr;
-        delete Form1;
-    }
-    Program(const Program &) = delete;
-    Program &operator=(const Program &) = delete;
-};
-
-template <class T> T *Control(const char *name)
-{
-    T *control = Form1->findChild<T *>(QLatin1String(name));
-    if (!control)
-        qFatal("No control named %s", name);
-    return control;
-}
-
-int OpenBoxes()
-{
-    const QWidgetList windows = QApplication::topLevelWidgets();
-    return int(std::count_if(windows.begin(), windows.end(), [](QWidget *w) {
-        return qobject_cast<QMessageBox *>(w) != nullptr;
-    }));
-}
-
-// Answers every modal message box with OK, as the user would, keeping its text
-// and the most boxes that ever existed together.
-class Boxes : public QObject {
-public:
-    Boxes() { Watch(); }
-
-    QStringList texts;
-    int mostOpen = 0;
-    // Runs once, while the next box is still open.
-    std::function<void()> whileOpen;
-
-    void Count() { mostOpen = std::max(mostOpen, OpenBoxes()); }
-
-private:
-    void Watch()
-    {
-        QTimer::singleShot(5, this, [this] {
-            Watch();
-            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-            if (!box || box == m_answering)
-                return;
-            m_answering = box;
-            Count();
-            texts << box->text();
-            if (whileOpen)
-                std::exchange(whileOpen, nullptr)();
-            QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
-        });
-    }
-
-    QPointer<QMessageBox> m_answering;
-};
-
 void Click(const char *button) { QTest::mouseClick(Control<QPushButton>(button), Qt::LeftButton); }
-
-// Replaces a field's text by typing.
-void Type(QLineEdit *edit, const QString &text)
-{
-    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClick(edit, Qt::Key_Backspace);
-    QTest::keyClicks(edit, text);
-}
 
 // Replaces a field's text in one edit: pasted over the selection, or deleted.
 void Paste(QLineEdit *edit, const QString &text)
@@ -138,14 +59,6 @@ TPlanet &Body(const QString &name)
     if (!cell)
         qFatal("No body named %s", qPrintable(name));
     return **cell;
-}
-
-QList<TPlanet *> Bodies()
-{
-    QList<TPlanet *> bodies;
-    for (TPlanetNode *node = Universe->FPlanets; node; node = node->next)
-        bodies << *node->planet;
-    return bodies;
 }
 
 // Delivers a click as the window system does, and tells whether both halves

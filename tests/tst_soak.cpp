@@ -5,8 +5,7 @@
 // modal box is open. SOAK_SEED picks the sequence and SOAK_ACTIONS its length,
 // so a failure can be replayed; SOAK_TRACE=1 prints every action as it starts.
 #include "platform/application.h"
-#include "ui/main.h"
-#include "ui/prefs.h"
+#include "uitest.h"
 
 #include <QClipboard>
 #include <QColorDialog>
@@ -23,7 +22,10 @@
 #include <cstdio>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <random>
+
+using uitest::Bodies;
 
 namespace {
 
@@ -180,14 +182,6 @@ bool Finite(const TVector &v)
     return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
 }
 
-QList<TPlanet *> Bodies()
-{
-    QList<TPlanet *> bodies;
-    for (TPlanetNode *node = Universe->FPlanets; node; node = node->next)
-        bodies << *node->planet;
-    return bodies;
-}
-
 bool Listed(PPlanet cell)
 {
     for (const TPlanetNode *node = Universe->FPlanets; node; node = node->next)
@@ -278,6 +272,7 @@ private:
     QString problem(bool settled) const;
     QByteArray report() const;
 
+    std::optional<uitest::Program> m_program;
     Random m_random;    // the actions and what they type
     Random m_boxRandom; // the answers to modal boxes, seeded afresh for every action
     quint64 m_seed = 0;
@@ -346,19 +341,11 @@ void TestSoak::cleanup()
 
 void TestSoak::startProgram()
 {
-    Form1 = new TForm1;
-    Preferences = new TPreferences;
-    Form1->show();
+    m_program.emplace();
     m_pointsBefore.clear();
 }
 
-void TestSoak::endProgram()
-{
-    delete Preferences;
-    Preferences = nullptr;
-    delete Form1;
-    Form1 = nullptr;
-}
+void TestSoak::endProgram() { m_program.reset(); }
 
 void TestSoak::randomUse()
 {

@@ -1,0 +1,112 @@
+// Helpers the window tests share: the program as it starts, its controls found
+// by name, typing into a field, the bodies of the universe, and the user's
+// answers to modal message boxes.
+#pragma once
+
+#include "core/universe.h"
+#include "ui/main.h"
+#include "ui/prefs.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QTimer>
+#include <QtTest>
+
+#include <algorithm>
+#include <functional>
+#include <utility>
+
+namespace uitest {
+
+// The program as it starts: the main window shown, the units dialog made.
+struct Program {
+    Program()
+    {
+        Form1 = new TForm1;
+        Preferences = new TPreferences;
+        Form1->show();
+    }
+    ~Program()
+    {
+        delete Preferences;
+        Preferences = nullptr;
+        delete Form1;
+    }
+    Program(const Program &) = delete;
+    Program &operator=(const Program &) = delete;
+};
+
+// A control of a window, found by name; there must be one.
+template <class T> T *Control(QWidget *window, const QString &name)
+{
+    T *control = window->findChild<T *>(name);
+    if (!control)
+        qFatal("No control named %s", qPrintable(name));
+    return control;
+}
+
+// A control of the main window, found by name; there must be one.
+template <class T> T *Control(const char *name) { return Control<T>(Form1, QLatin1String(name)); }
+
+// Replaces a field's text by typing.
+inline void Type(QLineEdit *edit, const QString &text)
+{
+    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(edit, Qt::Key_Backspace);
+    QTest::keyClicks(edit, text);
+}
+
+// The bodies of the universe, in list order.
+inline QList<TPlanet *> Bodies()
+{
+    QList<TPlanet *> bodies;
+    for (TPlanetNode *node = Universe->FPlanets; node; node = node->next)
+        bodies << *node->planet;
+    return bodies;
+}
+
+// The message boxes that exist as top-level windows, shown or not.
+inline int OpenBoxes()
+{
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    return int(std::count_if(windows.begin(), windows.end(),
+                             [](QWidget *w) { return qobject_cast<QMessageBox *>(w) != nullptr; }));
+}
+
+// Answers every modal message box with OK, as the user would, keeping its text
+// and the most boxes that ever existed together.
+class Boxes : public QObject {
+public:
+    Boxes() { Watch(); }
+
+    QStringList texts;
+    int mostOpen = 0;
+    // Runs once, while the next box is still open.
+    std::function<void()> whileOpen;
+
+    void Count() { mostOpen = std::max(mostOpen, OpenBoxes()); }
+
+private:
+    void Watch()
+    {
+        QTimer::singleShot(5, this, [this] {
+            Watch();
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box || box == m_answering)
+                return;
+            m_answering = box;
+            Count();
+            texts << box->text();
+            if (whileOpen)
+                std::exchange(whileOpen, nullptr)();
+            QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
+        });
+    }
+
+    QPointer<QMessageBox> m_answering;
+};
+
+} // namespace uitest
