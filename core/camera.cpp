@@ -15,10 +15,7 @@ enum class Plane { XZ, YZ };
 
 double &Side(TVector &v, Plane plane) { return plane == Plane::XZ ? v.x : v.y; }
 
-double Angle(const TVector &v, Plane plane)
-{
-    return plane == Plane::XZ ? AngleXZ(v) : AngleYZ(v);
-}
+double Angle(const TVector &v, Plane plane) { return plane == Plane::XZ ? AngleXZ(v) : AngleYZ(v); }
 
 // p turned by −angle in the plane: (side, z) of the result.
 void Turn(const TVector &p, Plane plane, double angle, double &side, double &z)

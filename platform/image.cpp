@@ -40,10 +40,7 @@ bool ClipSegment(double &ax, double &ay, double &bx, double &by, const QRectF &b
 
 } // namespace
 
-TImage::TImage(QWidget *parent) : QWidget(parent)
-{
-    setAttribute(Qt::WA_OpaquePaintEvent);
-}
+TImage::TImage(QWidget *parent) : QWidget(parent) { setAttribute(Qt::WA_OpaquePaintEvent); }
 
 TImage::~TImage() = default;
 

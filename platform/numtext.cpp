@@ -41,10 +41,7 @@ constexpr int64_t kCertainUnderflow = -330;
     throw EConvertError(QStringLiteral("'%1' is out of range").arg(text).toStdString());
 }
 
-bool isAsciiDigit(QChar c)
-{
-    return c >= u'0' && c <= u'9';
-}
+bool isAsciiDigit(QChar c) { return c >= u'0' && c <= u'9'; }
 
 // Our own reading of [sign] digits [separator digits] [E|e [sign] digits],
 // for text QLocale turns down: it refuses values that underflow, and some
@@ -171,9 +168,9 @@ QString RealToText(double value)
     // Rounding half up must start from the exact expansion: a shorter one has
     // already been rounded once, to even on ties.
     std::array<char, kExactFractionDigits + 32> buffer;
-    const auto written = std::to_chars(buffer.data(), buffer.data() + buffer.size(),
-                                       std::fabs(value), std::chars_format::scientific,
-                                       kExactFractionDigits);
+    const auto written =
+        std::to_chars(buffer.data(), buffer.data() + buffer.size(), std::fabs(value),
+                      std::chars_format::scientific, kExactFractionDigits);
     const std::string_view exact(buffer.data(), written.ptr);
     // exact is "d.ddd...de[+-]xx".
     const size_t ePos = exact.find('e');
@@ -238,7 +235,4 @@ QString RealToText(double value)
     return result;
 }
 
-QString IntToText(int64_t value)
-{
-    return QString::number(static_cast<qlonglong>(value));
-}
+QString IntToText(int64_t value) { return QString::number(static_cast<qlonglong>(value)); }

@@ -51,10 +51,7 @@ void TShape::paintEvent(QPaintEvent *)
     painter.drawEllipse(rect().adjusted(0, 0, -1, -1));
 }
 
-void TShape::mousePressEvent(QMouseEvent *event)
-{
-    m_pressed = event->button() == Qt::LeftButton;
-}
+void TShape::mousePressEvent(QMouseEvent *event) { m_pressed = event->button() == Qt::LeftButton; }
 
 void TShape::mouseReleaseEvent(QMouseEvent *event)
 {

@@ -65,8 +65,8 @@ int main(int argc, char **argv)
         QPixmap shot = Form1->grab();
         {
             QPainter p(&shot);
-            const QPoint at = Preferences->frameGeometry().topLeft() -
-                              Form1->frameGeometry().topLeft();
+            const QPoint at =
+                Preferences->frameGeometry().topLeft() - Form1->frameGeometry().topLeft();
             p.drawPixmap(at, Preferences->grab());
         }
         shot.save(QString::fromLocal8Bit(argv[2]));

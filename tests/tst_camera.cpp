@@ -58,8 +58,8 @@ QList<TVector> AbsoluteTrack(const TPlanet &b)
 
 QByteArray Text(const TVector &v)
 {
-    return "(" + QByteArray::number(v.x, 'g', 17) + ", " + QByteArray::number(v.y, 'g', 17) +
-           ", " + QByteArray::number(v.z, 'g', 17) + ")";
+    return "(" + QByteArray::number(v.x, 'g', 17) + ", " + QByteArray::number(v.y, 'g', 17) + ", " +
+           QByteArray::number(v.z, 'g', 17) + ")";
 }
 
 // Equal to rounding, component by component.
@@ -263,12 +263,12 @@ void TestCamera::frameColours()
     u.Redraw();
 
     // The old arrow at x = 200 is gone with the rest of the last frame.
-    for (const QPoint p : {QPoint(0, 0), QPoint(599, 499), QPoint(60, 20), QPoint(500, 100),
-                           QPoint(200, 300)})
+    for (const QPoint p :
+         {QPoint(0, 0), QPoint(599, 499), QPoint(60, 20), QPoint(500, 100), QPoint(200, 300)})
         QVERIFY2(v.pixel(p.x(), p.y()) == kBlack, qPrintable(Where(p)));
     // The scale bar: a 100-pixel line at y = 12 between two ticks.
-    for (const QPoint p : {QPoint(10, 8), QPoint(10, 16), QPoint(60, 12), QPoint(110, 8),
-                           QPoint(110, 16)})
+    for (const QPoint p :
+         {QPoint(10, 8), QPoint(10, 16), QPoint(60, 12), QPoint(110, 8), QPoint(110, 16)})
         QVERIFY2(v.pixel(p.x(), p.y()) == kWhite, qPrintable(Where(p)));
     QCOMPARE(v.pixel(250, 250), QColor(128, 128, 128)); // the track
     QCOMPARE(v.pixel(300, 300), QColor(128, 0, 0));     // the force arrow

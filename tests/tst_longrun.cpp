@@ -76,10 +76,12 @@ void TestLongRun::memoryStaysFlat()
 
     // The step's scratch stays sized for the most bodies the universe held.
     const size_t slack = 64 * 1024;
-    QVERIFY2(later <= full + slack, qPrintable(QString("grew %1 bytes over 3000 frames")
-                                                   .arg(qint64(later) - qint64(full))));
-    QVERIFY2(after <= empty + slack, qPrintable(QString("%1 bytes left after deleting")
-                                                    .arg(qint64(after) - qint64(empty))));
+    QVERIFY2(
+        later <= full + slack,
+        qPrintable(QString("grew %1 bytes over 3000 frames").arg(qint64(later) - qint64(full))));
+    QVERIFY2(
+        after <= empty + slack,
+        qPrintable(QString("%1 bytes left after deleting").arg(qint64(after) - qint64(empty))));
 }
 
 QTEST_MAIN(TestLongRun)

@@ -24,10 +24,7 @@ const QString kGerman = QStringLiteral("de_DE");
 // so lower-case exponents there reach our own parser.
 const QString kSwedish = QStringLiteral("sv_SE");
 
-void useLocale(const QString &name)
-{
-    QLocale::setDefault(QLocale(name));
-}
+void useLocale(const QString &name) { QLocale::setDefault(QLocale(name)); }
 
 QString mismatch(double actual, double expected)
 {
@@ -64,8 +61,7 @@ std::optional<double> roundedTo15Digits(double x)
 
 } // namespace
 
-class TestNumText : public QObject
-{
+class TestNumText : public QObject {
     Q_OBJECT
 
 private slots:
@@ -287,21 +283,19 @@ void TestNumText::realToText_data()
 
     // Exact ties round away from zero, and a 16th digit 4 stays a 4 however
     // close the digits after it bring the value to a tie.
-    QTest::newRow("en: tie after even digit") << kEnglish << 123456789012344.5
-                                              << "123456789012345";
+    QTest::newRow("en: tie after even digit") << kEnglish << 123456789012344.5 << "123456789012345";
     QTest::newRow("en: negative tie") << kEnglish << -123456789012344.5 << "-123456789012345";
-    QTest::newRow("en: tie in exponent form") << kEnglish << 1234567890123445.0
-                                              << "1.23456789012345E15";
+    QTest::newRow("en: tie in exponent form")
+        << kEnglish << 1234567890123445.0 << "1.23456789012345E15";
     QTest::newRow("en: tie carries to next power") << kEnglish << 999999999999999.5 << "1E15";
-    QTest::newRow("en: just below a tie") << kEnglish << 123456789012344.484375
-                                          << "123456789012344";
-    QTest::newRow("en: 16th digit rounds up") << kEnglish << 123456789012345.6
-                                              << "123456789012346";
+    QTest::newRow("en: just below a tie")
+        << kEnglish << 123456789012344.484375 << "123456789012344";
+    QTest::newRow("en: 16th digit rounds up") << kEnglish << 123456789012345.6 << "123456789012346";
 
-    QTest::newRow("en: largest double") << kEnglish << std::numeric_limits<double>::max()
-                                        << "1.79769313486232E308";
-    QTest::newRow("en: tiniest denormal") << kEnglish << std::numeric_limits<double>::denorm_min()
-                                          << "4.94065645841247E-324";
+    QTest::newRow("en: largest double")
+        << kEnglish << std::numeric_limits<double>::max() << "1.79769313486232E308";
+    QTest::newRow("en: tiniest denormal")
+        << kEnglish << std::numeric_limits<double>::denorm_min() << "4.94065645841247E-324";
 
     QTest::newRow("de: fraction") << kGerman << 0.25 << "0,25";
     QTest::newRow("de: no grouping") << kGerman << 1234567.5 << "1234567,5";
@@ -343,8 +337,7 @@ void TestNumText::roundTrip_data()
     QTest::addColumn<QString>("locale");
     QTest::addColumn<double>("value");
 
-    const struct
-    {
+    const struct {
         const char *name;
         double value;
     } named[] = {

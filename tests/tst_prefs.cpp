@@ -87,17 +87,28 @@ void TestPrefs::opensWithUnits_data()
 {
     QTest::addColumn<QString>("field");
     QTest::addColumn<QString>("text");
-    QTest::newRow("distance unit") << "DistUni" << "1";
-    QTest::newRow("distance power") << "DistPow" << "8";
-    QTest::newRow("mass unit") << "MassUni" << "1";
-    QTest::newRow("mass power") << "MassPow" << "22";
-    QTest::newRow("velocity") << "VelocityVal" << "1";
-    QTest::newRow("force unit") << "FrUni" << "0";
-    QTest::newRow("force power") << "FrPow" << "0";
-    QTest::newRow("days") << "Day" << "1";
-    QTest::newRow("hours") << "Hours" << "0";
-    QTest::newRow("minutes") << "Minutes" << "0";
-    QTest::newRow("seconds") << "Seconds" << "0";
+    QTest::newRow("distance unit") << "DistUni"
+                                   << "1";
+    QTest::newRow("distance power") << "DistPow"
+                                    << "8";
+    QTest::newRow("mass unit") << "MassUni"
+                               << "1";
+    QTest::newRow("mass power") << "MassPow"
+                                << "22";
+    QTest::newRow("velocity") << "VelocityVal"
+                              << "1";
+    QTest::newRow("force unit") << "FrUni"
+                                << "0";
+    QTest::newRow("force power") << "FrPow"
+                                 << "0";
+    QTest::newRow("days") << "Day"
+                          << "1";
+    QTest::newRow("hours") << "Hours"
+                           << "0";
+    QTest::newRow("minutes") << "Minutes"
+                             << "0";
+    QTest::newRow("seconds") << "Seconds"
+                             << "0";
 }
 
 void TestPrefs::opensWithUnits()
@@ -189,52 +200,45 @@ void TestPrefs::storesUnits_data()
                                << QStringList{"DistUni=1", "DistPow=8", "Day=1", "Seconds=0"};
     // (1 h + 30 min) = 5400 s
     QTest::newRow("an hour and a half")
-        << QStringList{"Day=0", "Hours=1", "Minutes=30", "Seconds=0"}
-        << with(&Units::time, 54000)
+        << QStringList{"Day=0", "Hours=1", "Minutes=30", "Seconds=0"} << with(&Units::time, 54000)
         << QStringList{"Day=0", "Hours=1", "Minutes=30", "Seconds=0"};
     QTest::newRow("ninety minutes")
-        << QStringList{"Day=0", "Hours=0", "Minutes=90", "Seconds=0"}
-        << with(&Units::time, 54000)
+        << QStringList{"Day=0", "Hours=0", "Minutes=90", "Seconds=0"} << with(&Units::time, 54000)
         << QStringList{"Day=0", "Hours=1", "Minutes=30", "Seconds=0"};
     // 1.5 days = 129600 s
-    QTest::newRow("a day and a half")
-        << QStringList{"Day=1.5", "Hours=0", "Minutes=0", "Seconds=0"}
-        << with(&Units::time, 1296000)
-        << QStringList{"Day=1", "Hours=12", "Minutes=0", "Seconds=0"};
+    QTest::newRow("a day and a half") << QStringList{"Day=1.5", "Hours=0", "Minutes=0", "Seconds=0"}
+                                      << with(&Units::time, 1296000)
+                                      << QStringList{"Day=1", "Hours=12", "Minutes=0", "Seconds=0"};
     // -24 h + 12 h = -43200 s, shown as parts truncated toward zero
-    QTest::newRow("negative time")
-        << QStringList{"Day=-1", "Hours=12", "Minutes=0", "Seconds=0"}
-        << with(&Units::time, -432000)
-        << QStringList{"Day=0", "Hours=-12", "Minutes=0", "Seconds=0"};
-    QTest::newRow("force scale") << QStringList{"FrUni=5", "FrPow=3"}
-                                 << with(&Units::force, 5e-3)
+    QTest::newRow("negative time") << QStringList{"Day=-1", "Hours=12", "Minutes=0", "Seconds=0"}
+                                   << with(&Units::time, -432000)
+                                   << QStringList{"Day=0", "Hours=-12", "Minutes=0", "Seconds=0"};
+    QTest::newRow("force scale") << QStringList{"FrUni=5", "FrPow=3"} << with(&Units::force, 5e-3)
                                  << QStringList{"FrUni=5", "FrPow=3"};
-    QTest::newRow("force power 2.5 rounds to 2") << QStringList{"FrUni=1", "FrPow=2.5"}
-                                                 << with(&Units::force, 1e-2)
-                                                 << QStringList{"FrUni=1", "FrPow=2"};
-    QTest::newRow("force power 1.5 rounds to 2") << QStringList{"FrUni=1", "FrPow=1.5"}
-                                                 << with(&Units::force, 1e-2)
-                                                 << QStringList{"FrUni=1", "FrPow=2"};
-    QTest::newRow("force power 0.5 rounds to 0") << QStringList{"FrUni=1", "FrPow=0.5"}
-                                                 << with(&Units::force, 1)
-                                                 << QStringList{"FrUni=1", "FrPow=0"};
-    QTest::newRow("force power with exponent") << QStringList{"FrUni=1", "FrPow=1E1"}
-                                               << with(&Units::force, 1e-10)
-                                               << QStringList{"FrUni=1", "FrPow=10"};
-    QTest::newRow("force arrows off") << QStringList{"FrUni=0", "FrPow=3"}
-                                      << with(&Units::force, 0)
+    QTest::newRow("force power 2.5 rounds to 2")
+        << QStringList{"FrUni=1", "FrPow=2.5"} << with(&Units::force, 1e-2)
+        << QStringList{"FrUni=1", "FrPow=2"};
+    QTest::newRow("force power 1.5 rounds to 2")
+        << QStringList{"FrUni=1", "FrPow=1.5"} << with(&Units::force, 1e-2)
+        << QStringList{"FrUni=1", "FrPow=2"};
+    QTest::newRow("force power 0.5 rounds to 0")
+        << QStringList{"FrUni=1", "FrPow=0.5"} << with(&Units::force, 1)
+        << QStringList{"FrUni=1", "FrPow=0"};
+    QTest::newRow("force power with exponent")
+        << QStringList{"FrUni=1", "FrPow=1E1"} << with(&Units::force, 1e-10)
+        << QStringList{"FrUni=1", "FrPow=10"};
+    QTest::newRow("force arrows off") << QStringList{"FrUni=0", "FrPow=3"} << with(&Units::force, 0)
                                       << QStringList{"FrUni=0", "FrPow=0"};
-    QTest::newRow("mass unit") << QStringList{"MassUni=2", "MassPow=20"}
-                               << with(&Units::mass, 2e20)
+    QTest::newRow("mass unit") << QStringList{"MassUni=2", "MassPow=20"} << with(&Units::mass, 2e20)
                                << QStringList{"MassUni=2", "MassPow=20"};
-    QTest::newRow("largest mass power") << QStringList{"MassPow=255"}
-                                        << with(&Units::mass, 1e255) << none;
+    QTest::newRow("largest mass power")
+        << QStringList{"MassPow=255"} << with(&Units::mass, 1e255) << none;
     QTest::newRow("distance unit with a fraction")
         << QStringList{"DistUni=1.5", "DistPow=12"} << with(&Units::distance, 1.5e12)
         << QStringList{"DistUni=15", "DistPow=11"};
-    QTest::newRow("velocity unit") << QStringList{"VelocityVal=1000"}
-                                   << with(&Units::velocity, 1000)
-                                   << QStringList{"VelocityVal=1000"};
+    QTest::newRow("velocity unit")
+        << QStringList{"VelocityVal=1000"} << with(&Units::velocity, 1000)
+        << QStringList{"VelocityVal=1000"};
 }
 
 void TestPrefs::storesUnits()

@@ -112,8 +112,7 @@ void TestRender::projection_data()
     // (300.5, 250.5)
     QTest::newRow("centre, odd image") << odd << 0.0 << 0.0 << 0.0 << QPoint(300, 250);
     // (301.5, 249.5)
-    QTest::newRow("odd image, up and right")
-        << odd << kUnit << kUnit << 0.0 << QPoint(302, 250);
+    QTest::newRow("odd image, up and right") << odd << kUnit << kUnit << 0.0 << QPoint(302, 250);
     // (300.5, 251.5)
     QTest::newRow("half units, even image")
         << even << 0.5 * kUnit << -1.5 * kUnit << 0.0 << QPoint(300, 252);
@@ -163,13 +162,13 @@ void TestRender::circlePlacement_data()
         << QSize(600, 500) << x << 0.0 << 0.0 << 0.1 << QRect(398, 248, 3, 3);
     QTest::newRow("odd universe, whole numbers")
         << QSize(601, 501) << x << 0.0 << 0.0 << 0.1 << QRect(399, 249, 3, 3);
-    QTest::newRow("y points up")
-        << QSize(602, 502) << 0.0 << x << 0.0 << 0.1 << QRect(300, 150, 3, 3);
+    QTest::newRow("y points up") << QSize(602, 502) << 0.0 << x << 0.0 << 0.1
+                                 << QRect(300, 150, 3, 3);
     // Diameter 2.5 rounds to 2, 3.5 to 4; the bounds add a pixel each side.
-    QTest::newRow("diameter 2.5")
-        << QSize(602, 502) << 0.0 << 0.0 << 0.0 << 1.25 << QRect(299, 249, 4, 4);
-    QTest::newRow("diameter 3.5")
-        << QSize(602, 502) << 0.0 << 0.0 << 0.0 << 1.75 << QRect(298, 248, 6, 6);
+    QTest::newRow("diameter 2.5") << QSize(602, 502) << 0.0 << 0.0 << 0.0 << 1.25
+                                  << QRect(299, 249, 4, 4);
+    QTest::newRow("diameter 3.5") << QSize(602, 502) << 0.0 << 0.0 << 0.0 << 1.75
+                                  << QRect(298, 248, 6, 6);
     // Eleven units per pixel: 1100 units right is 100 pixels, radius 60.5 is
     // a diameter of 11. left = 100 + 301 - 6.5, top = 251 - 6.5
     QTest::newRow("deep, smaller")
@@ -315,13 +314,11 @@ void TestRender::tooFarToDraw_data()
     QTest::addColumn<int>("failure");
     QTest::newRow("circle beyond 32 bits") << 1e20 << 0.0 << 0.0 << 0.0 << 0 << int(RangeFailure);
     QTest::newRow("circle beyond 64 bits") << 1e30 << 0.0 << 0.0 << 0.0 << 0 << int(MathFailure);
-    QTest::newRow("diameter beyond 32 bits")
-        << 0.0 << 0.0 << 1e20 << 0.0 << 0 << int(RangeFailure);
+    QTest::newRow("diameter beyond 32 bits") << 0.0 << 0.0 << 1e20 << 0.0 << 0 << int(RangeFailure);
     // A diameter of 2147483646 pixels fits, the bounds around it do not.
     QTest::newRow("bounds beyond 32 bits")
         << 0.0 << 0.0 << 1073741823 * kUnit << 0.0 << 0 << int(RangeFailure);
-    QTest::newRow("hidden, nothing to draw")
-        << 1e20 << -kUnit << 0.0 << 0.0 << 0 << int(NoFailure);
+    QTest::newRow("hidden, nothing to draw") << 1e20 << -kUnit << 0.0 << 0.0 << 0 << int(NoFailure);
     // x = 300 + 2147483347.5 rounds to 2^31.
     QTest::newRow("hidden, arrow head beyond 32 bits")
         << 0.0 << -kUnit << 0.0 << 2147483347.5 * 2 * kUnit << 0 << int(RangeFailure);

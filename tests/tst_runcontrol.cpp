@@ -83,8 +83,8 @@ bool Same(const TVector &a, const TVector &b) { return a.x == b.x && a.y == b.y 
 
 QByteArray Text(const TVector &v)
 {
-    return "(" + QByteArray::number(v.x, 'g', 17) + ", " + QByteArray::number(v.y, 'g', 17) +
-           ", " + QByteArray::number(v.z, 'g', 17) + ")";
+    return "(" + QByteArray::number(v.x, 'g', 17) + ", " + QByteArray::number(v.y, 'g', 17) + ", " +
+           QByteArray::number(v.z, 'g', 17) + ")";
 }
 
 double Distance(const TVector &a, const TVector &b)

@@ -63,15 +63,48 @@ quint64 EnvNumber(const char *name, quint64 fallback)
 const QStringList &HostileTexts()
 {
     static const QStringList texts = [] {
-        QStringList t{"", "-", "+", "1e400", "-1e400", "nan", "inf", "-inf", "NaN", "1e308",
-                      "-1e308", "1e-320", "4.9e-324", "1e-400", "0", "-0", "abc", "1,5", "1.5",
-                      "  12  ", "\t3\t", "1 2", "2147483648", "-2147483649", "214748364.8",
-                      "9e18", "1e300", "99999999999999999999", "1e", "e5", ".", "-.", "1..2",
-                      "0x1F", "--1", "1e-", "1e+", "Planets..."};
+        QStringList t{"",
+                      "-",
+                      "+",
+                      "1e400",
+                      "-1e400",
+                      "nan",
+                      "inf",
+                      "-inf",
+                      "NaN",
+                      "1e308",
+                      "-1e308",
+                      "1e-320",
+                      "4.9e-324",
+                      "1e-400",
+                      "0",
+                      "-0",
+                      "abc",
+                      "1,5",
+                      "1.5",
+                      "  12  ",
+                      "\t3\t",
+                      "1 2",
+                      "2147483648",
+                      "-2147483649",
+                      "214748364.8",
+                      "9e18",
+                      "1e300",
+                      "99999999999999999999",
+                      "1e",
+                      "e5",
+                      ".",
+                      "-.",
+                      "1..2",
+                      "0x1F",
+                      "--1",
+                      "1e-",
+                      "1e+",
+                      "Planets..."};
         // Digits of other scripts, a fraction, invisible and direction marks, a
         // combining accent, an emoji and a lone surrogate.
-        for (const char16_t *junk : {u"\u0661\u0662\u0663", u"\uff11\uff12", u"\u00bd",
-                                     u"1\u200b2", u"\u202e12", u"1\u03012", u"\U0001F600"})
+        for (const char16_t *junk : {u"\u0661\u0662\u0663", u"\uff11\uff12", u"\u00bd", u"1\u200b2",
+                                     u"\u202e12", u"1\u03012", u"\U0001F600"})
             t << QString::fromUtf16(junk);
         t << QString(QChar(0xD800)) + u'1';
         t << QString(400, u'9') << u'1' + QString(400, u'0') << "0." + QString(350, u'0') + u'1'
@@ -133,7 +166,7 @@ QString FieldText(Random &random, const Field &field)
 
 QString NewName(Random &random)
 {
-    static const QStringList names{"Earth", "earth", "EARTH", "Mars", "Moon", "Sun",
+    static const QStringList names{"Earth", "earth",  "EARTH", "Mars",  "Moon",  "Sun",
                                    "Io",    "Europa", "Titan", "Ceres", "Vesta", "Pluto"};
     if (Chance(random, 0.5))
         return Pick(random, names);
@@ -473,8 +506,7 @@ QString TestSoak::problem(bool settled) const
         return QStringLiteral("two bodies share a name: [%1]").arg(names.join(", "));
 
     const TUniverse &u = *Universe;
-    for (double unit : {u.FVelocityUnit, u.FTimeScale, u.FMassUnit, u.FForceScale,
-                        u.FDistanceUnit})
+    for (double unit : {u.FVelocityUnit, u.FTimeScale, u.FMassUnit, u.FForceScale, u.FDistanceUnit})
         if (!std::isfinite(unit))
             return QStringLiteral("a unit is not finite");
     const qint64 cap = m_strictTracks ? Cap(u.FTrackLength) : m_trackCap;
@@ -625,7 +657,9 @@ void TestSoak::typeName(const Action &)
     const QString name = NameText(m_random, names);
     const int ending = Uniform(m_random, 0, 5); // now and then Enter or Tab after it
     note(QStringLiteral("type the name %1%2")
-             .arg(Quote(name), ending == 0 ? " and Enter" : ending == 1 ? " and Tab" : ""));
+             .arg(Quote(name), ending == 0   ? " and Enter"
+                               : ending == 1 ? " and Tab"
+                                             : ""));
     enter(Form1->PlanetList->lineEdit(), name, Form1->PlanetList);
     if (ending == 0)
         QTest::keyClick(Form1->PlanetList, Qt::Key_Return);
@@ -635,8 +669,8 @@ void TestSoak::typeName(const Action &)
 
 void TestSoak::stepThroughList(const Action &)
 {
-    const Qt::Key keys[] = {Qt::Key_Down, Qt::Key_Up, Qt::Key_PageDown, Qt::Key_PageUp,
-                            Qt::Key_Home, Qt::Key_End};
+    const Qt::Key keys[] = {Qt::Key_Down,   Qt::Key_Up,   Qt::Key_PageDown,
+                            Qt::Key_PageUp, Qt::Key_Home, Qt::Key_End};
     const Qt::Key key = Pick(m_random, keys);
     note(QStringLiteral("press key %1 in the name box").arg(int(key), 0, 16));
     Activate(Form1);
@@ -753,8 +787,7 @@ void TestSoak::pressEscape(const Action &)
 {
     const Field &field = Pick(m_random, kUnitFields);
     note(QStringLiteral("press Escape in %1").arg(field.name));
-    QTest::keyClick(Preferences->findChild<QLineEdit *>(QLatin1String(field.name)),
-                    Qt::Key_Escape);
+    QTest::keyClick(Preferences->findChild<QLineEdit *>(QLatin1String(field.name)), Qt::Key_Escape);
 }
 
 void TestSoak::closeFrame(const Action &)

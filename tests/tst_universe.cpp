@@ -40,8 +40,8 @@ bool AllFinite(const TUniverse &u)
 {
     for (const TPlanetNode *n = u.FPlanets; n; n = n->next) {
         const TPlanet &b = **n->planet;
-        for (double v : {b.FPosition.x, b.FPosition.y, b.FPosition.z, b.FVelocity.x,
-                         b.FVelocity.y, b.FVelocity.z, b.FForce.x, b.FForce.y, b.FForce.z})
+        for (double v : {b.FPosition.x, b.FPosition.y, b.FPosition.z, b.FVelocity.x, b.FVelocity.y,
+                         b.FVelocity.z, b.FForce.x, b.FForce.y, b.FForce.z})
             if (!std::isfinite(v))
                 return false;
     }

@@ -180,8 +180,7 @@ void TestVector::splitDecimal_data()
     QTest::newRow("0.0123") << 1.23e-2 << 1.23 << -2;
     QTest::newRow("negative large") << -1.5e12 << -15.0 << 11;
     QTest::newRow("negative small") << -0.05 << -5.0 << -2;
-    QTest::newRow("largest") << 1.7976931348623157e308 << 1.7976931348623157e308 / 1e299
-                             << 299;
+    QTest::newRow("largest") << 1.7976931348623157e308 << 1.7976931348623157e308 / 1e299 << 299;
 }
 
 void TestVector::splitDecimal()

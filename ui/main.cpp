@@ -127,8 +127,8 @@ void TForm1::CreateControls()
     Track = PlaceEdit(Simulation, "Track", 8, 40, 89, QStringLiteral("0"));
     Label7 = PlaceLabel(Simulation, "Label7", 104, 48, 5, 13, QStringLiteral("s"));
     Start = PlaceButton(Simulation, "Start", 8, 72, 113, 25, kStartCaption);
-    Preferences = PlaceButton(Simulation, "Preferences", 8, 104, 113, 25,
-                              QStringLiteral("&Preferences"));
+    Preferences =
+        PlaceButton(Simulation, "Preferences", 8, 104, 113, 25, QStringLiteral("&Preferences"));
     Exit = PlaceButton(Simulation, "Exit", 8, 136, 113, 25, QStringLiteral("E&xit"));
 
     Popis = PlaceLabel(this, "Popis", 128, 16, 105, 17, QStringLiteral("100 length units (z=0)"));
@@ -153,8 +153,7 @@ void TForm1::CreateControls()
     // Every handler reports its own errors.
     connect(PlanetList->lineEdit(), &QLineEdit::textChanged, this,
             Reported(this, &TForm1::PlanetListChange));
-    connect(PlanetList, &QComboBox::textActivated, this,
-            Reported(this, &TForm1::PlanetListChange));
+    connect(PlanetList, &QComboBox::textActivated, this, Reported(this, &TForm1::PlanetListChange));
     // When editing ends (focus leaves, Enter) the combo box would replace a
     // name that matches a listed one but for case by the listed one. Names
     // differ by case: "earth" stays a new body beside "Earth".
@@ -166,8 +165,7 @@ void TForm1::CreateControls()
     connect(LookAt, &QPushButton::clicked, this, Reported(this, &TForm1::LookAtClick));
     connect(Track, &QLineEdit::textChanged, this, Reported([this] { ReadTrack(true); }));
     connect(Start, &QPushButton::clicked, this, Reported(this, &TForm1::StartClick));
-    connect(Preferences, &QPushButton::clicked, this,
-            Reported(this, &TForm1::PreferencesClick));
+    connect(Preferences, &QPushButton::clicked, this, Reported(this, &TForm1::PreferencesClick));
     connect(Exit, &QPushButton::clicked, this, Reported(this, &TForm1::ExitClick));
     connect(Timer1, &QTimer::timeout, this, Reported(this, &TForm1::Timer1Timer));
     PlanetList->setFocus();
@@ -258,7 +256,7 @@ void TForm1::PlanetListChange()
     LookAt->setEnabled(active);
     SitOn->setText(active && Universe->FSitOn == ActivePlanet ? kGetOffCaption : kSitOnCaption);
     LookAt->setText(active && Universe->FLookAt == ActivePlanet ? kFixedLookCaption
-                                                                 : kLookAtCaption);
+                                                                : kLookAtCaption);
 }
 
 void TForm1::SetActivePlanet(TPlanet *sender)
@@ -274,8 +272,7 @@ void TForm1::SaveClick()
     bool created = false;
     bool error = false;
     try {
-        const TVector position{TextToReal(X->text()), TextToReal(Y->text()),
-                               TextToReal(Z->text())};
+        const TVector position{TextToReal(X->text()), TextToReal(Y->text()), TextToReal(Z->text())};
         if (ActivePlanet) {
             target = ActivePlanet;
         } else {

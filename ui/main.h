@@ -68,7 +68,7 @@ private:
     void ReadTrack(bool userEdit);
     void ReportTickError(const QString &text);
 
-    bool m_alive = false; // false while being built or torn down: no handler runs
+    bool m_alive = false;    // false while being built or torn down: no handler runs
     QString m_reportedTrack; // the invalid track text whose message was shown
 };
 

@@ -117,8 +117,8 @@ TPreferences::TPreferences(QWidget *parent) : QDialog(parent)
     Ok = PlaceButton(this, "Ok", 400, 96, 97, 25, QStringLiteral("Ok"));
     Cancel = PlaceButton(this, "Cancel", 400, 128, 97, 25, QStringLiteral("&Cancel"));
 
-    SetTabChain({DistUni, DistPow, MassUni, MassPow, VelocityVal, FrUni, FrPow, Day, Hours,
-                 Minutes, Seconds, Ok, Cancel});
+    SetTabChain({DistUni, DistPow, MassUni, MassPow, VelocityVal, FrUni, FrPow, Day, Hours, Minutes,
+                 Seconds, Ok, Cancel});
     connect(Ok, &QPushButton::clicked, this, Reported(this, &TPreferences::OkClick));
     connect(Cancel, &QPushButton::clicked, this, Reported(this, &TPreferences::CancelClick));
 }
