@@ -8,6 +8,7 @@
 #include "core/stepkernel.h"
 #include "core/universe.h"
 #include "literalstep.h"
+#include "placebody.h"
 
 #include <QApplication>
 
@@ -79,13 +80,8 @@ struct Scene {
 
     void Add(TVector position, TVector velocity, double mass, double radius)
     {
-        auto cell = new TPlanet *(new TPlanet(&universe, QString::number(universe->PlanetCount())));
-        TPlanet &b = **cell;
-        b.FPosition = position;
-        b.FVelocity = velocity;
-        b.FMass = mass;
-        b.FRadius = radius;
-        universe->AddPlanet(cell);
+        PlaceBody(universe, QString::number(universe->PlanetCount()), position, velocity, mass,
+                  radius);
     }
 
     // Full tracks that follow each body's orbit back in time. They are built

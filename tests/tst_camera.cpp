@@ -4,6 +4,8 @@
 #include "core/universe.h"
 #include "platform/errors.h"
 
+#include "placebody.h"
+
 #include <QtTest>
 
 #include <algorithm>
@@ -33,13 +35,7 @@ struct View {
     TPlanet &add(const QString &name, TVector position, double radius = 0,
                  TVector velocity = {0, 0, 0})
     {
-        auto cell = new TPlanet *(new TPlanet(&universe, name));
-        TPlanet &b = **cell;
-        b.FPosition = position;
-        b.FRadius = radius;
-        b.FVelocity = velocity;
-        universe->AddPlanet(cell);
-        return b;
+        return PlaceBody(universe, name, position, velocity, 0, radius);
     }
     QColor pixel(int x, int y) const { return universe->FImage->Picture().pixelColor(x, y); }
 };

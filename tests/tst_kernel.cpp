@@ -8,6 +8,8 @@
 #include "literalstep.h"
 #include "platform/errors.h"
 
+#include "placebody.h"
+
 #include <QtTest>
 
 #include <bit>
@@ -34,15 +36,8 @@ struct World {
     explicit World(const std::vector<BodyState> &bodies)
     {
         int k = 0;
-        for (const BodyState &s : bodies) {
-            auto cell = new TPlanet *(new TPlanet(&universe, QString::number(k++)));
-            TPlanet &b = **cell;
-            b.FPosition = s.position;
-            b.FVelocity = s.velocity;
-            b.FMass = s.mass;
-            b.FRadius = s.radius;
-            universe->AddPlanet(cell);
-        }
+        for (const BodyState &s : bodies)
+            PlaceBody(universe, QString::number(k++), s.position, s.velocity, s.mass, s.radius);
     }
 };
 

@@ -3,6 +3,8 @@
 // give back what the bodies took.
 #include "core/universe.h"
 
+#include "placebody.h"
+
 #include <QtTest>
 
 #include <malloc.h>
@@ -44,13 +46,9 @@ void TestLongRun::memoryStaysFlat()
     std::uniform_real_distribution<double> place(-3e10, 3e10), speed(-2e3, 2e3);
     const int bodies = 100;
     for (int i = 0; i < bodies; ++i) {
-        auto cell = new TPlanet *(new TPlanet(&universe, QString("Body %1").arg(i)));
-        TPlanet &b = **cell;
-        b.FPosition = {place(random), place(random), 3e10 + place(random)};
-        b.FVelocity = {speed(random), speed(random), speed(random)};
-        b.FMass = 1e22;
-        b.FRadius = 1e7;
-        universe->AddPlanet(cell);
+        const TVector position{place(random), place(random), 3e10 + place(random)};
+        const TVector velocity{speed(random), speed(random), speed(random)};
+        PlaceBody(universe, QString("Body %1").arg(i), position, velocity, 1e22, 1e7);
     }
 
     auto run = [&](int frames) {

@@ -3,6 +3,8 @@
 #include "core/universe.h"
 #include "platform/errors.h"
 
+#include "placebody.h"
+
 #include <QtTest>
 
 #include <memory>
@@ -30,10 +32,7 @@ struct View {
     }
     TPlanet &add(const QString &name, TVector position)
     {
-        auto cell = new TPlanet *(new TPlanet(&universe, name));
-        (*cell)->FPosition = position;
-        universe->AddPlanet(cell);
-        return **cell;
+        return PlaceBody(universe, name, position);
     }
     // A pixel of the image, once what was drawn so far is in it.
     QColor pixel(int x, int y) const

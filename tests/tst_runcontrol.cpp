@@ -4,6 +4,7 @@
 #include "platform/application.h"
 #include "uitest.h"
 
+#include "placebody.h"
 #include <QClipboard>
 #include <QComboBox>
 #include <QKeyEvent>
@@ -11,6 +12,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QResizeEvent>
+
 #include <QtTest>
 
 #include <cmath>
@@ -205,14 +207,8 @@ void TestRunControl::tickMatchesSingleSteps()
     // Added oldest first, so that both lists run in the same order.
     for (auto it = bodies.crbegin(); it != bodies.crend(); ++it) {
         const TPlanet &b = **it;
-        auto *cell = new TPlanet *(new TPlanet(&copy.universe, b.FName));
-        TPlanet &c = **cell;
-        c.FPosition = b.FPosition;
-        c.FVelocity = b.FVelocity;
-        c.FForce = b.FForce;
-        c.FMass = b.FMass;
-        c.FRadius = b.FRadius;
-        copy.universe->AddPlanet(cell);
+        PlaceBody(copy.universe, b.FName, b.FPosition, b.FVelocity, b.FMass, b.FRadius).FForce =
+            b.FForce;
     }
     const double dt = Universe->FTimeScale / 10000;
     for (int i = 0; i < 10000; ++i)

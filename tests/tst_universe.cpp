@@ -3,6 +3,8 @@
 #include "core/universe.h"
 #include "platform/errors.h"
 
+#include "placebody.h"
+
 #include <QtTest>
 
 #include <cmath>
@@ -19,14 +21,7 @@ struct World {
     TPlanet &add(const QString &name, TVector position, double mass = 0, double radius = 0,
                  TVector velocity = {0, 0, 0})
     {
-        auto cell = new TPlanet *(new TPlanet(&universe, name));
-        TPlanet &b = **cell;
-        b.FPosition = position;
-        b.FMass = mass;
-        b.FRadius = radius;
-        b.FVelocity = velocity;
-        universe->AddPlanet(cell);
-        return b;
+        return PlaceBody(universe, name, position, velocity, mass, radius);
     }
     QStringList names() const
     {
