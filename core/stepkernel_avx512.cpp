@@ -14,14 +14,18 @@
 //
 // Every instruction is compiled for this path alone and only runs where the
 // processor has AVX-512.
+
 #include "core/stepkernel_paths.h"
 #include "platform/errors.h"
 
 // GCC 12 warns that the unspecified pass-through lanes of its unmasked
 // intrinsics (_mm512_undefined_pd) may be used uninitialized; they are not.
+// The warning points into the header, so it is silenced before the include.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Wuninitialized"
 #include <immintrin.h>
+
 #pragma GCC diagnostic pop
 
 #define SIM_AVX512 __attribute__((target("avx512f,avx512dq")))
