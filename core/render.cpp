@@ -46,6 +46,10 @@ int32_t RoundCoordinate(double value)
     return RoundToInt32(value);
 }
 
+// Metres per pixel at depth z for distance unit d, without the flag
+// handling, which is the caller's.
+inline double ScaleAtDepth(double d, double z) { return d * (std::sqrt(std::fabs(z) / d) + 1.0); }
+
 } // namespace
 
 // Metres per pixel at depth z: one distance unit per pixel at z = 0, growing
@@ -54,7 +58,7 @@ double TUniverse::DepthScale(double z) const
 {
     double d = FDistanceUnit;
     fp::Clear(d, z);
-    double s = d * (std::sqrt(std::fabs(z) / d) + 1.0);
+    double s = ScaleAtDepth(d, z);
     fp::Check(s);
     return s;
 }
@@ -161,8 +165,8 @@ void TPlanet::DrawTrack(const TUniverse &u)
         for (int k = 0; k < count; ++k) {
             const TVector &offset = keptPoints[size_t(first + k)]->value;
             w = {w.x + offset.x, w.y + offset.y, w.z + offset.z};
-            // TUniverse::DepthScale, whose own flag handling is the batch's.
-            const double s = unit * (std::sqrt(std::fabs(w.z) / unit) + 1.0);
+            // DepthScale's arithmetic; the batch handles the flags.
+            const double s = ScaleAtDepth(unit, w.z);
             batch[k] = {cx + w.x / s, cy - w.y / s, !std::isgreaterequal(w.z, 0.0)};
         }
         v = w;

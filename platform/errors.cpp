@@ -1,7 +1,5 @@
 #include "platform/errors.h"
 
-#include <limits>
-
 namespace fp {
 
 void ThrowRaised(unsigned flags)
