@@ -8,6 +8,7 @@
 #include "platform/errors.h"
 #include "platform/numtext.h"
 #include "ui/prefs.h"
+#include "ui/systemfile.h"
 
 #include <QAbstractItemView>
 #include <QCloseEvent>
@@ -71,6 +72,7 @@ TForm1::TForm1()
     resize(630, 547); // a 638 × 574 window with its frame
     CreateControls();
     FormCreate();
+    CreateSystemMenu();
     m_alive = true;
 }
 
@@ -395,11 +397,7 @@ void TForm1::ReadTrack(bool userEdit)
     if (text.isEmpty())
         return;
     try {
-        double tenfold = TextToReal(text);
-        fp::Clear(tenfold);
-        tenfold *= 10.0;
-        fp::Check(tenfold);
-        Universe->FTrackLength = RoundToInt32(tenfold);
+        Universe->FTrackLength = TrackSegments(text);
         m_reportedTrack.clear();
     } catch (const std::exception &) {
         // A refresh repeats the message only for a text not yet reported, so
