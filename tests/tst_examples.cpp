@@ -141,12 +141,18 @@ void TestExamples::oneOrbit_data()
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("body");
     QTest::addColumn<QString>("around");
-    QTest::newRow("Earth around the Sun")
-        << ":/examples/1-sun-earth-moon.planets" << "Earth" << "Sun";
-    QTest::newRow("Moon around the Earth") << ":/examples/2-earth-moon.planets" << "Moon" << "Earth";
-    QTest::newRow("Mercury around the Sun")
-        << ":/examples/3-inner-planets.planets" << "Mercury" << "Sun";
-    QTest::newRow("Io around Jupiter") << ":/examples/4-jupiter-moons.planets" << "Io" << "Jupiter";
+    QTest::newRow("Earth around the Sun") << ":/examples/1-sun-earth-moon.planets"
+                                          << "Earth"
+                                          << "Sun";
+    QTest::newRow("Moon around the Earth") << ":/examples/2-earth-moon.planets"
+                                           << "Moon"
+                                           << "Earth";
+    QTest::newRow("Mercury around the Sun") << ":/examples/3-inner-planets.planets"
+                                            << "Mercury"
+                                            << "Sun";
+    QTest::newRow("Io around Jupiter") << ":/examples/4-jupiter-moons.planets"
+                                       << "Io"
+                                       << "Jupiter";
 }
 
 // After one turn about its centre, the body is as far from it as at the start

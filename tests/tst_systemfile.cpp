@@ -43,7 +43,8 @@ struct State {
         s.lines << "units " + Bits(u.FDistanceUnit) + ' ' + Bits(u.FMassUnit) + ' ' +
                        Bits(u.FVelocityUnit) + ' ' + Bits(u.FForceScale) + ' ' +
                        Bits(u.FTimeScale) + ' ' + Bits(u.FGravity);
-        s.lines << "track " + QByteArray::number(u.FTrackLength) + ' ' + Form1->Track->text().toUtf8();
+        s.lines << "track " + QByteArray::number(u.FTrackLength) + ' ' +
+                       Form1->Track->text().toUtf8();
         auto name = [](PPlanet cell) { return cell ? (*cell)->FName.toUtf8() : QByteArray("-"); };
         s.lines << "anchors " + name(u.FSitOn) + ' ' + name(u.FLookAt) + ' ' + name(ActivePlanet);
         for (const TPlanet *b : Bodies())
@@ -79,8 +80,8 @@ QJsonArray Vec(double x, double y, double z) { return {x, y, z}; }
 QJsonObject BodyJson(const QString &name, QJsonArray p, QJsonArray v, double mass, double radius,
                      const QString &color)
 {
-    return {{"name", name}, {"position", p}, {"velocity", v}, {"mass", mass},
-            {"radius", radius}, {"color", color}};
+    return {{"name", name}, {"position", p},    {"velocity", v},
+            {"mass", mass}, {"radius", radius}, {"color", color}};
 }
 
 // A small good system: a star, a planet and its moon, a look-at anchor and a
@@ -100,11 +101,10 @@ QJsonObject Good()
         {"sitOn", QJsonValue()},
         {"lookAt", "Planet"},
         {"bodies",
-         QJsonArray{BodyJson("Star", Vec(0, 0, 2e10), Vec(0, -0.1, 0), 2e30, 7e8, "#ffcc33"),
-                    BodyJson("Planet", Vec(1.5e11, 0, 2e10), Vec(0, 30000, 0), 6e24, 6.4e6,
-                             "#3366ff"),
-                    BodyJson("Moon", Vec(1.504e11, 0, 2e10), Vec(0, 31000, 0), 7e22, 1.7e6,
-                             "#cccccc")}},
+         QJsonArray{
+             BodyJson("Star", Vec(0, 0, 2e10), Vec(0, -0.1, 0), 2e30, 7e8, "#ffcc33"),
+             BodyJson("Planet", Vec(1.5e11, 0, 2e10), Vec(0, 30000, 0), 6e24, 6.4e6, "#3366ff"),
+             BodyJson("Moon", Vec(1.504e11, 0, 2e10), Vec(0, 31000, 0), 7e22, 1.7e6, "#cccccc")}},
     };
 }
 
@@ -168,6 +168,7 @@ private:
     // Answers for the file dialogs, in turn: the file to pick.
     QStringList m_fileAnswers;
     QStringList m_dialogFolders; // where each file dialog started
+    QPointer<QFileDialog> m_answered;
 };
 
 void TestSystemFile::initTestCase()
@@ -204,12 +205,17 @@ void TestSystemFile::answerModal()
         m_messages << box->text();
         QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
     } else if (auto *dialog = qobject_cast<QFileDialog *>(modal)) {
+        if (dialog == m_answered)
+            return;
+        m_answered = dialog;
         m_dialogFolders << dialog->directory().absolutePath();
         if (m_fileAnswers.isEmpty()) {
             dialog->reject();
         } else {
-            dialog->selectFile(m_fileAnswers.takeFirst());
-            QMetaObject::invokeMethod(dialog, "accept");
+            // Typed into the file name field, Enter pressed.
+            auto *name = uitest::Control<QLineEdit>(dialog, "fileNameEdit");
+            name->setText(m_fileAnswers.takeFirst());
+            QTest::keyClick(name, Qt::Key_Return);
         }
     }
 }
@@ -282,83 +288,117 @@ void TestSystemFile::refusesBadFile_data()
     QTest::addColumn<QString>("special"); // "" a file, or how the path is made
 
     const QByteArray good = Text(Good());
-    QTest::newRow("missing file") << QByteArray() << "cannot be read" << "missing";
-    QTest::newRow("folder") << QByteArray() << "is a folder" << "folder";
-    QTest::newRow("unreadable") << good << "cannot be read" << "unreadable";
-    QTest::newRow("empty") << QByteArray() << "not JSON" << "";
-    QTest::newRow("not JSON") << QByteArray("Sun 0 0 0") << "not JSON" << "";
-    QTest::newRow("truncated") << good.left(good.size() / 2) << "not JSON" << "";
-    QTest::newRow("a list") << QByteArray("[1, 2]") << "not a system file" << "";
+    QTest::newRow("missing file") << QByteArray() << "cannot be read"
+                                  << "missing";
+    QTest::newRow("folder") << QByteArray() << "is a folder"
+                            << "folder";
+    QTest::newRow("unreadable") << good << "cannot be read"
+                                << "unreadable";
+    QTest::newRow("empty") << QByteArray() << "not JSON"
+                           << "";
+    QTest::newRow("not JSON") << QByteArray("Sun 0 0 0") << "not JSON"
+                              << "";
+    QTest::newRow("truncated") << good.left(good.size() / 2) << "not JSON"
+                               << "";
+    QTest::newRow("a list") << QByteArray("[1, 2]") << "not a system file"
+                            << "";
     QTest::newRow("other format") << Text(With(Good(), "format", "other")) << "not a system file"
                                   << "";
-    QTest::newRow("no format") << Text(With(Good(), "format", kMissing)) << "not a system file" << "";
+    QTest::newRow("no format") << Text(With(Good(), "format", kMissing)) << "not a system file"
+                               << "";
     QTest::newRow("newer version") << Text(With(Good(), "version", 2)) << "version 2 is newer"
                                    << "";
-    QTest::newRow("version 0") << Text(With(Good(), "version", 0)) << "version 0 is unknown" << "";
+    QTest::newRow("version 0") << Text(With(Good(), "version", 0)) << "version 0 is unknown"
+                               << "";
     QTest::newRow("version text") << Text(With(Good(), "version", "1")) << "\"version\" is not"
                                   << "";
-    QTest::newRow("no units") << Text(With(Good(), "units", kMissing)) << "\"units\" is missing" << "";
-    QTest::newRow("no time scale") << Text(WithUnit("timeScale", kMissing))
-                                   << "\"units.timeScale\" is missing" << "";
+    QTest::newRow("no units") << Text(With(Good(), "units", kMissing)) << "\"units\" is missing"
+                              << "";
+    QTest::newRow("no time scale")
+        << Text(WithUnit("timeScale", kMissing)) << "\"units.timeScale\" is missing"
+        << "";
     QTest::newRow("no track") << Text(With(Good(), "trackSeconds", kMissing))
-                              << "\"trackSeconds\" is missing" << "";
-    QTest::newRow("no sitOn") << Text(With(Good(), "sitOn", kMissing)) << "\"sitOn\" is missing" << "";
+                              << "\"trackSeconds\" is missing"
+                              << "";
+    QTest::newRow("no sitOn") << Text(With(Good(), "sitOn", kMissing)) << "\"sitOn\" is missing"
+                              << "";
     QTest::newRow("no bodies") << Text(With(Good(), "bodies", kMissing)) << "\"bodies\" is missing"
                                << "";
-    QTest::newRow("no mass") << Text(WithBody(1, "mass", kMissing)) << "\"bodies[1].mass\" is missing"
+    QTest::newRow("no mass") << Text(WithBody(1, "mass", kMissing))
+                             << "\"bodies[1].mass\" is missing"
                              << "";
     QTest::newRow("units a list") << Text(With(Good(), "units", QJsonArray{1}))
-                                  << "\"units\" is not an object" << "";
-    QTest::newRow("bodies an object") << Text(With(Good(), "bodies", QJsonObject{}))
-                                      << "\"bodies\" is not a list" << "";
-    QTest::newRow("body a number") << Text(With(Good(), "bodies", QJsonArray{1}))
-                                   << "\"bodies[0]\" is not an object" << "";
+                                  << "\"units\" is not an object"
+                                  << "";
+    QTest::newRow("bodies an object")
+        << Text(With(Good(), "bodies", QJsonObject{})) << "\"bodies\" is not a list"
+        << "";
+    QTest::newRow("body a number")
+        << Text(With(Good(), "bodies", QJsonArray{1})) << "\"bodies[0]\" is not an object"
+        << "";
     QTest::newRow("two coordinates") << Text(WithBody(0, "position", QJsonArray{1, 2}))
-                                     << "\"bodies[0].position\" is not a list of three" << "";
+                                     << "\"bodies[0].position\" is not a list of three"
+                                     << "";
     QTest::newRow("coordinate text") << Text(WithBody(0, "velocity", QJsonArray{1, "2", 3}))
-                                     << "\"bodies[0].velocity[1]\" is not a number" << "";
+                                     << "\"bodies[0].velocity[1]\" is not a number"
+                                     << "";
     QTest::newRow("mass text") << Text(WithBody(2, "mass", "5")) << "\"bodies[2].mass\" is not a"
                                << "";
     QTest::newRow("name a number") << Text(WithBody(0, "name", 5)) << "\"bodies[0].name\" is not"
                                    << "";
-    QTest::newRow("colour by name") << Text(WithBody(0, "color", "red"))
-                                    << "\"bodies[0].color\" is not #rrggbb" << "";
+    QTest::newRow("colour by name")
+        << Text(WithBody(0, "color", "red")) << "\"bodies[0].color\" is not #rrggbb"
+        << "";
     QTest::newRow("short colour") << Text(WithBody(0, "color", "#fff"))
-                                  << "\"bodies[0].color\" is not #rrggbb" << "";
-    QTest::newRow("anchor a number") << Text(With(Good(), "lookAt", 3))
-                                     << "\"lookAt\" is neither" << "";
+                                  << "\"bodies[0].color\" is not #rrggbb"
+                                  << "";
+    QTest::newRow("anchor a number") << Text(With(Good(), "lookAt", 3)) << "\"lookAt\" is neither"
+                                     << "";
     QByteArray infinite = Text(WithBody(1, "mass", 123456789));
     infinite.replace("123456789", "1e999");
-    QTest::newRow("infinite mass") << infinite << "not a finite double" << "";
+    QTest::newRow("infinite mass") << infinite << "not a finite double"
+                                   << "";
     QByteArray nan = Text(WithBody(1, "radius", 123456789));
     nan.replace("123456789", "NaN");
-    QTest::newRow("NaN radius") << nan << "not a finite double" << "";
-    QTest::newRow("zero distance unit") << Text(WithUnit("distance", 0))
-                                        << "\"units.distance\" is not greater than 0" << "";
-    QTest::newRow("negative mass unit") << Text(WithUnit("mass", -1e24))
-                                        << "\"units.mass\" is not greater than 0" << "";
-    QTest::newRow("zero velocity unit") << Text(WithUnit("velocity", 0))
-                                        << "\"units.velocity\" is not greater than 0" << "";
-    QTest::newRow("negative force scale") << Text(WithUnit("forceScale", -1e-3))
-                                          << "\"units.forceScale\" is negative" << "";
-    QTest::newRow("time beyond the dialog") << Text(WithUnit("timeScale", 1e22))
-                                            << "\"units.timeScale\" is too large" << "";
-    QTest::newRow("track beyond 32 bits") << Text(With(Good(), "trackSeconds", 214748364.8))
-                                          << "\"trackSeconds\" is too large" << "";
+    QTest::newRow("NaN radius") << nan << "not a finite double"
+                                << "";
+    QTest::newRow("zero distance unit")
+        << Text(WithUnit("distance", 0)) << "\"units.distance\" is not greater than 0"
+        << "";
+    QTest::newRow("negative mass unit")
+        << Text(WithUnit("mass", -1e24)) << "\"units.mass\" is not greater than 0"
+        << "";
+    QTest::newRow("zero velocity unit")
+        << Text(WithUnit("velocity", 0)) << "\"units.velocity\" is not greater than 0"
+        << "";
+    QTest::newRow("negative force scale")
+        << Text(WithUnit("forceScale", -1e-3)) << "\"units.forceScale\" is negative"
+        << "";
+    QTest::newRow("time beyond the dialog")
+        << Text(WithUnit("timeScale", 1e22)) << "\"units.timeScale\" is too large"
+        << "";
+    QTest::newRow("track beyond 32 bits")
+        << Text(With(Good(), "trackSeconds", 214748364.8)) << "\"trackSeconds\" is too large"
+        << "";
     QTest::newRow("empty name") << Text(WithBody(2, "name", "")) << "\"bodies[2].name\" is empty"
                                 << "";
-    QTest::newRow("duplicate name") << Text(WithBody(2, "name", "Star"))
-                                    << "two bodies are named \"Star\"" << "";
+    QTest::newRow("duplicate name")
+        << Text(WithBody(2, "name", "Star")) << "two bodies are named \"Star\""
+        << "";
     QTest::newRow("overlong name") << Text(WithBody(0, "name", QString(32768, 'a')))
-                                   << "\"bodies[0].name\" is longer than 32767" << "";
-    QTest::newRow("sit on nobody") << Text(With(Good(), "sitOn", "Pluto"))
-                                   << "the anchor \"Pluto\" names no body" << "";
-    QTest::newRow("look at nobody") << Text(With(Good(), "lookAt", "Pluto"))
-                                    << "the anchor \"Pluto\" names no body" << "";
+                                   << "\"bodies[0].name\" is longer than 32767"
+                                   << "";
+    QTest::newRow("sit on nobody")
+        << Text(With(Good(), "sitOn", "Pluto")) << "the anchor \"Pluto\" names no body"
+        << "";
+    QTest::newRow("look at nobody")
+        << Text(With(Good(), "lookAt", "Pluto")) << "the anchor \"Pluto\" names no body"
+        << "";
     QTest::newRow("body off every screen")
-        << Text(WithBody(0, "position", Vec(1e300, 0, 2e10))) << "cannot be drawn" << "";
-    QTest::newRow("circle beyond 32 bits")
-        << Text(WithBody(1, "radius", 1e20)) << "cannot be drawn" << "";
+        << Text(WithBody(0, "position", Vec(1e300, 0, 2e10))) << "cannot be drawn"
+        << "";
+    QTest::newRow("circle beyond 32 bits") << Text(WithBody(1, "radius", 1e20)) << "cannot be drawn"
+                                           << "";
 }
 
 void TestSystemFile::refusesBadFile()
@@ -386,7 +426,8 @@ void TestSystemFile::refusesBadFile()
     const State before = State::Now();
     QVERIFY(!Form1->OpenSystem(path));
     QCOMPARE(m_messages.size(), 1);
-    QVERIFY2(m_messages.front().contains(QDir::toNativeSeparators(path)), qPrintable(m_messages[0]));
+    QVERIFY2(m_messages.front().contains(QDir::toNativeSeparators(path)),
+             qPrintable(m_messages[0]));
     QVERIFY2(m_messages.front().contains(problem), qPrintable(m_messages.front()));
     // Stopped, as opening does first; everything else exactly as it was.
     QCOMPARE(Form1->Start->text(), QStringLiteral("S&tart"));
@@ -404,7 +445,7 @@ void TestSystemFile::roundTrip()
     TPlanet &moon = **Universe->FindPlanet("Moon");
     moon.FVelocity.z = -0.0;
     moon.FPosition.y += 1e-300;
-    (*Universe->FindPlanet("Planet"))->FMass = 5e-324;
+    (*Universe->FindPlanet("Planet"))->FRadius = 5e-324;
     uitest::Type(Form1->Track, "0.35");
     Universe->FForceScale = 1.0 / 3.0;
     Universe->FMassUnit = 0.1;
@@ -557,9 +598,14 @@ void TestSystemFile::shortcuts()
     // starts in the folder used last.
     QVERIFY(QDir().mkdir(m_dir->filePath("saved")));
     m_fileAnswers << m_dir->filePath("saved/mine");
+    // The window is active again once the dialog has gone, as a desktop makes it.
+    Form1->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(Form1));
     target->setFocus();
     QTest::keyClick(target, Qt::Key_S, Qt::ControlModifier);
-    QTRY_VERIFY(QFile::exists(m_dir->filePath("saved/mine.planets")));
+    QTRY_VERIFY2(QFile::exists(m_dir->filePath("saved/mine.planets")),
+                 qPrintable(m_dialogFolders.join(',') + " | " + m_messages.join(',') + " | " +
+                            QDir(m_dir->filePath("saved")).entryList().join(',')));
     QCOMPARE(m_dialogFolders.size(), 2);
     QCOMPARE(m_dialogFolders[1], QDir(m_dir->path()).absolutePath());
     TSystem system;
@@ -570,6 +616,8 @@ void TestSystemFile::shortcuts()
 
     // A cancelled dialog changes nothing.
     const State before = State::Now();
+    Form1->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(Form1));
     target->setFocus();
     QTest::keyClick(target, Qt::Key_O, Qt::ControlModifier);
     QTRY_COMPARE(m_dialogFolders.size(), 3);

@@ -229,11 +229,20 @@ bool TForm1::SaveSystem(const QString &path)
     // The old file stays whole until the new one is complete.
     const QByteArray document = FormatSystem(s);
     QSaveFile file(path);
-    // A failed write leaves the temporary file, which the destructor removes.
-    const bool saved =
-        file.open(QIODevice::WriteOnly) && file.write(document) == document.size() && file.commit();
+    QString problem;
+    if (!file.open(QIODevice::WriteOnly)) {
+        problem = file.errorString();
+    } else if (file.write(document) != document.size() || !file.flush()) {
+        // Flushed here, because commit() takes a write that stopped part-way
+        // (a full disk) for a whole one. Not committed, the temporary file
+        // goes and the old file stays.
+        problem = QStringLiteral("it could not be written whole (%1)").arg(file.errorString());
+    } else if (!file.commit()) {
+        problem = file.errorString();
+    }
+    const bool saved = problem.isEmpty();
     if (!saved)
         ShowMessage(this, QStringLiteral("The system cannot be saved to \"%1\": %2.")
-                              .arg(QDir::toNativeSeparators(path), file.errorString()));
+                              .arg(QDir::toNativeSeparators(path), problem));
     return saved;
 }
