@@ -28,6 +28,8 @@ int main(int argc, char **argv)
     const int ticks = qEnvironmentVariableIntValue("SIM_TICKS");
     for (int tick = 0; tick < (ticks > 0 ? ticks : 150); ++tick)
         Form1->Timer1Timer();
+    // The editor shows the largest body, as a click on its circle would.
+    Form1->PlanetList->setEditText(qEnvironmentVariable("SIM_SELECT", QStringLiteral("Jupiter")));
     Form1->PlanetListChange();
     Form1->grab().save(QString::fromLocal8Bit(argv[1]));
     if (argc > 2) {
