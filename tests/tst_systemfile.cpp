@@ -144,6 +144,7 @@ private slots:
     void cleanup();
 
     void opensGoodFile();
+    void documentedExampleOpens();
     void refusesBadFile_data();
     void refusesBadFile();
     void roundTrip();
@@ -248,7 +249,11 @@ void TestSystemFile::opensGoodFile()
     Form1->PlanetList->setFocus();
     QTest::keyClicks(Form1->PlanetList->lineEdit(), "x"); // a new name: add mode
     uitest::Type(Form1->X, "7");
-    const QString path = write("good.planets", Text(Good()));
+    // Keys the program does not know are left alone: a newer file of the
+    // same version still opens.
+    QJsonObject newer = With(WithBody(1, "albedo", 0.3), "author", "someone");
+    newer = With(newer, "units", With(newer["units"].toObject(), "temperature", 5772));
+    const QString path = write("good.planets", Text(newer));
     QVERIFY(Form1->OpenSystem(path));
     QCOMPARE(m_messages, QStringList());
     QCOMPARE(Form1->Start->text(), QStringLiteral("S&tart"));
@@ -279,6 +284,19 @@ void TestSystemFile::opensGoodFile()
     QVERIFY(!planet.isHidden());
     QCOMPARE(planet.BrushColor(), QColor("#3366ff"));
     QCOMPARE((*Universe->FindPlanet("Star"))->FMass, 2e30);
+}
+
+void TestSystemFile::documentedExampleOpens()
+{
+    QFile doc(SIM_FORMAT_DOC);
+    QVERIFY(doc.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(doc.readAll());
+    const qsizetype start = text.indexOf("```json\n") + 8, end = text.indexOf("```", start);
+    QVERIFY(start > 8 && end > start);
+    QVERIFY(Form1->OpenSystem(write("doc.planets", text.mid(start, end - start).toUtf8())));
+    QCOMPARE(m_messages, QStringList());
+    QCOMPARE(Universe->PlanetCount(), 1);
+    QCOMPARE((*Universe->FindPlanet("Sun"))->FMass, 1.989e30);
 }
 
 void TestSystemFile::refusesBadFile_data()
