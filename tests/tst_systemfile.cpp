@@ -9,7 +9,6 @@
 
 #include <QAction>
 #include <QComboBox>
-#include <QContextMenuEvent>
 #include <QFileDialog>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -553,14 +552,26 @@ void TestSystemFile::failedSaveKeepsOldFile()
 
 void TestSystemFile::contextMenuOpensExample()
 {
-    // A right click on a circle or the drawing surface reaches the view's menu.
+    // A right click on a circle or the drawing surface reaches the view's
+    // menu; one on the panel does not. Clicks go through the window, as the
+    // platform delivers them: a right press becomes a context menu event for
+    // the widget under the mouse.
+    QVERIFY(Form1->OpenSystem(":/examples/4-jupiter-moons.planets"));
     Form1->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(Form1));
-    QWidget *surface = Universe->FImage;
-    const QPoint at(200, 150);
-    QContextMenuEvent click(QContextMenuEvent::Mouse, at, surface->mapToGlobal(at));
-    QApplication::sendEvent(surface, &click);
     QMenu *menu = Form1->SystemMenu;
+    auto rightClick = [](QWidget *w, QPoint at) {
+        QTest::mouseClick(Form1->windowHandle(), Qt::RightButton, {}, w->mapTo(Form1, at));
+    };
+    TPlanet &jupiter = **Universe->FindPlanet("Jupiter");
+    rightClick(&jupiter, jupiter.rect().center());
+    QTRY_VERIFY(menu->isVisible());
+    menu->close();
+    rightClick(Form1->Start, Form1->Start->rect().center());
+    QTest::qWait(50);
+    QVERIFY(!menu->isVisible());
+    QWidget *surface = Universe->FImage;
+    rightClick(surface, QPoint(200, 150));
     QTRY_VERIFY(menu->isVisible());
     QStringList texts;
     for (QAction *a : menu->actions())
