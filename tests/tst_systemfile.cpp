@@ -19,6 +19,7 @@
 #include <bit>
 #include <csignal>
 #include <optional>
+#include <random>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -146,6 +147,7 @@ private slots:
     void documentedExampleOpens();
     void refusesBadFile_data();
     void refusesBadFile();
+    void everyDoubleReadsBack();
     void roundTrip();
     void failedSaveKeepsOldFile_data();
     void failedSaveKeepsOldFile();
@@ -450,6 +452,55 @@ void TestSystemFile::refusesBadFile()
     QCOMPARE(Form1->Start->text(), QStringLiteral("S&tart"));
     Form1->StartClick();
     COMPARE_STATES(State::Now(), before);
+}
+
+// Any finite double a body can hold, written and read again, keeps its bits:
+// random bit patterns (subnormals included) and the edge values.
+void TestSystemFile::everyDoubleReadsBack()
+{
+    std::mt19937_64 random(20261215);
+    auto next = [&] {
+        double d;
+        do
+            d = std::bit_cast<double>(random());
+        while (!std::isfinite(d));
+        return d;
+    };
+    TSystem system;
+    const double edges[] = {0.0,
+                            -0.0,
+                            5e-324,
+                            -5e-324,
+                            2.2250738585072014e-308,
+                            1.7976931348623157e308,
+                            -1.7976931348623157e308,
+                            0.1,
+                            1e23,
+                            9007199254740993.0,
+                            123456789012345678.0};
+    for (int i = 0; i < 4000; ++i) {
+        TSystemBody b;
+        b.name = QString::number(i);
+        b.position = {next(), next(), next()};
+        b.velocity = {next(), next(), next()};
+        b.mass = next();
+        b.radius = next();
+        if (i < int(std::size(edges))) {
+            b.mass = edges[i];
+            b.position.y = -edges[i];
+        }
+        system.bodies.push_back(b);
+    }
+    TSystem back;
+    QCOMPARE(ParseSystem(FormatSystem(system), back), QString());
+    QCOMPARE(back.bodies.size(), system.bodies.size());
+    for (size_t i = 0; i < system.bodies.size(); ++i) {
+        const TSystemBody &a = system.bodies[i], &b = back.bodies[i];
+        QCOMPARE(Bits(b.position), Bits(a.position));
+        QCOMPARE(Bits(b.velocity), Bits(a.velocity));
+        QCOMPARE(Bits(b.mass), Bits(a.mass));
+        QCOMPARE(Bits(b.radius), Bits(a.radius));
+    }
 }
 
 void TestSystemFile::roundTrip()
