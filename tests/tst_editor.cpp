@@ -508,24 +508,39 @@ void TestEditor::invalidInputAddsNothing()
 
 // ---- Editing --------------------------------------------------------------
 
-// A save stores position, velocity, colour, mass and radius in this order and
-// stops at the first field that fails.
+// A save stores position, velocity, colour, mass and radius all together, or
+// none of them: a field that does not convert, or a value with which the body
+// cannot be drawn, leaves the body exactly as it was, track included, and
+// shows one message. The refresh after it draws the body where it was.
 void TestEditor::editBody_data()
 {
-    QTest::addColumn<QString>("badField");
-    QTest::addColumn<int>("stored"); // how many of the five values took the new ones
-    QTest::newRow("all valid") << QString() << 5;
-    QTest::newRow("bad X") << "X" << 0;
-    QTest::newRow("bad VY") << "VY" << 1;
-    QTest::newRow("bad mass") << "Mass" << 3;
-    QTest::newRow("bad radius") << "Polomer" << 4;
+    QTest::addColumn<QString>("badField"); // null: every field valid
+    QTest::addColumn<QString>("badText");
+    QTest::newRow("all valid") << QString() << QString();
+    QTest::newRow("bad X") << "X"
+                           << "bad";
+    QTest::newRow("valid X, bad VY") << "VY"
+                                     << "bad";
+    QTest::newRow("bad mass") << "Mass"
+                              << "bad";
+    QTest::newRow("bad radius") << "Polomer"
+                                << "bad";
+    QTest::newRow("radius too large to draw") << "Polomer"
+                                              << "1e20";
+    QTest::newRow("X too far to draw") << "X"
+                                       << "1e20";
+    QTest::newRow("X beyond any number") << "X"
+                                         << "1e305";
+    QTest::newRow("velocity beyond any number") << "VZ"
+                                                << "1e309";
 }
 
 void TestEditor::editBody()
 {
     QFETCH(QString, badField);
-    QFETCH(int, stored);
+    QFETCH(QString, badText);
     const QColor oldColour(Qt::blue), newColour(Qt::red);
+    typeInto(Control<QLineEdit>("Track"), "1"); // ten points
     pickColour(oldColour);
     addBody("Earth", kEarthFields);
     addBody("Mars", kMarsFields);
@@ -533,24 +548,53 @@ void TestEditor::editBody()
     typeName("Earth");
     QCOMPARE(Form1->Save->text(), kSave);
     QCOMPARE(FieldTexts(), TextsOf(kEarthFields));
+    TPlanet *earth = Body("Earth");
+    QVERIFY(earth);
+    const TVector position = earth->FPosition, velocity = earth->FVelocity;
+    const double mass = earth->FMass, radius = earth->FRadius;
+    QList<TVector> track;
+    for (const TTrackPoint *p = earth->FTrack; p; p = p->next)
+        track << p->value;
+    QVERIFY(track.size() >= 2);
     fill(kMarsFields);
     if (!badField.isEmpty())
-        typeInto(Form1->findChild<QLineEdit *>(badField), "bad");
+        typeInto(Form1->findChild<QLineEdit *>(badField), badText);
     pickColour(newColour);
     click("Save");
 
-    QCOMPARE(m_messages, badField.isEmpty() ? QStringList() : QStringList{kInvalidBody});
-    const TPlanet *earth = Body("Earth");
-    QVERIFY(earth);
     const TPlanet *mars = Body("Mars");
     QVERIFY(mars);
-    const TVector position = stored >= 1 ? mars->FPosition : TVector{1e8, 2e8, 3e8};
-    const TVector velocity = stored >= 2 ? mars->FVelocity : TVector{4, 5, 6};
-    COMPARE_VECTORS(Near, earth->FPosition, position);
-    COMPARE_VECTORS(Near, earth->FVelocity, velocity);
-    QCOMPARE(earth->BrushColor(), stored >= 3 ? newColour : oldColour);
-    QVERIFY(Near(earth->FMass, stored >= 4 ? 2 * kMass : 0.597 * kMass));
-    QVERIFY(Near(earth->FRadius, stored >= 5 ? 0.1 * kDistance : 0.064 * kDistance));
+    QCOMPARE(Body("Earth"), earth);
+    if (badField.isEmpty()) {
+        QCOMPARE(m_messages, QStringList());
+        COMPARE_VECTORS(Near, earth->FPosition, mars->FPosition);
+        COMPARE_VECTORS(Near, earth->FVelocity, mars->FVelocity);
+        QCOMPARE(earth->BrushColor(), newColour);
+        QVERIFY(Near(earth->FMass, 2 * kMass));
+        QVERIFY(Near(earth->FRadius, 0.1 * kDistance));
+    } else {
+        QCOMPARE(m_messages, QStringList{kInvalidBody});
+        COMPARE_VECTORS(Same, earth->FPosition, position);
+        COMPARE_VECTORS(Same, earth->FVelocity, velocity);
+        QCOMPARE(earth->BrushColor(), oldColour);
+        QCOMPARE(earth->FMass, mass);
+        QCOMPARE(earth->FRadius, radius);
+        // The refresh recorded the body where it was; the rest of the track
+        // is as it was, bit for bit.
+        QList<TVector> now;
+        for (const TTrackPoint *p = earth->FTrack; p; p = p->next)
+            now << p->value;
+        QCOMPARE(now.size(), track.size() + 1);
+        COMPARE_VECTORS(Same, now[0], position);
+        COMPARE_VECTORS(Same, now[1], (TVector{0, 0, 0}));
+        for (int i = 1; i < track.size(); ++i)
+            COMPARE_VECTORS(Same, now[i + 1], track[i]);
+        // It is drawn: a later refresh shows no further message.
+        QVERIFY(!earth->isHidden());
+        Form1->Rearrange();
+        QCOMPARE(m_messages.size(), 1);
+        QCOMPARE(FieldTexts(), TextsOf(kEarthFields));
+    }
     QCOMPARE(ListedNames(), (QStringList{"Earth", "Mars"}));
     QCOMPARE(Universe->PlanetCount(), 2);
 }

@@ -22,6 +22,7 @@
 #include <QTimer>
 
 #include <cmath>
+#include <optional>
 
 TForm1 *Form1 = nullptr;
 TUniverse *Universe = nullptr;
@@ -265,16 +266,72 @@ void TForm1::SetActivePlanet(TPlanet *sender)
     PlanetListChange();
 }
 
+namespace {
+
+// What a save may change of a body, to put back when the save is refused:
+// its values, its colour, and its track, which the save's rendering of the
+// body extends by a point and may trim.
+struct SavedBody {
+    TVector position, velocity;
+    QColor colour;
+    double mass, radius;
+    QList<TVector> track;
+
+    explicit SavedBody(const TPlanet &b)
+        : position(b.FPosition), velocity(b.FVelocity), colour(b.BrushColor()), mass(b.FMass),
+          radius(b.FRadius)
+    {
+        for (const TTrackPoint *p = b.FTrack; p; p = p->next)
+            track << p->value;
+    }
+
+    void Restore(TPlanet &b) const
+    {
+        b.FPosition = position;
+        b.FVelocity = velocity;
+        b.SetBrushColor(colour);
+        b.FMass = mass;
+        b.FRadius = radius;
+        // The track's points as they were, in the nodes it has now; a
+        // trimmed point comes back in a node of its own.
+        TTrackPoint **link = &b.FTrack;
+        for (const TVector &value : track) {
+            if (!*link)
+                *link = new TTrackPoint{nullptr, value};
+            (*link)->value = value;
+            link = &(*link)->next;
+        }
+        TTrackPoint *extra = *link;
+        *link = nullptr;
+        while (extra) {
+            TTrackPoint *older = extra->next;
+            delete extra;
+            extra = older;
+        }
+    }
+};
+
+} // namespace
+
 void TForm1::SaveClick()
 {
     const PPlanet pressedOn = ActivePlanet;
     PPlanet target = nullptr;
     bool created = false;
     bool error = false;
+    // A save stores every field or none: all the texts are read first, and
+    // an existing body that cannot take the values, or cannot be drawn with
+    // them, gets back exactly what it had.
+    std::optional<SavedBody> before;
     try {
         const TVector position{TextToReal(X->text()), TextToReal(Y->text()), TextToReal(Z->text())};
+        const TVector velocity{TextToReal(VX->text()), TextToReal(VY->text()),
+                               TextToReal(VZ->text())};
+        const double mass = TextToReal(Mass->text());
+        const double radius = TextToReal(Polomer->text());
         if (ActivePlanet) {
             target = ActivePlanet;
+            before.emplace(**target);
         } else {
             const QString name = PlanetList->currentText();
             target = new TPlanet *(new TPlanet(&Universe, name));
@@ -288,15 +345,17 @@ void TForm1::SaveClick()
         }
         TPlanet &b = **target;
         b.SetPosition(position);
-        b.SetVelocity({TextToReal(VX->text()), TextToReal(VY->text()), TextToReal(VZ->text())});
+        b.SetVelocity(velocity);
         b.SetBrushColor(ColorDiag->currentColor());
-        b.SetMass(TextToReal(Mass->text()));
-        b.SetRadius(TextToReal(Polomer->text()));
+        b.SetMass(mass);
+        b.SetRadius(radius);
     } catch (const std::exception &) {
         error = true;
     }
 
     if (error) {
+        if (before)
+            before->Restore(**target);
         ShowMessage(this, kInvalidBody);
         if (created) {
             delete *target;
