@@ -80,6 +80,10 @@ TForm1::~TForm1()
     // Controls emit signals while they are torn down; none may reach a
     // handler of a window that is half gone.
     m_alive = false;
+    // The units dialog stays above this window but is not owned by it: the
+    // program deletes it on its own.
+    if (::Preferences && ::Preferences->parentWidget() == this)
+        ::Preferences->setParent(nullptr, ::Preferences->windowFlags());
     for (QObject *child : findChildren<QObject *>())
         disconnect(child, nullptr, this, nullptr);
     Timer1->stop();
@@ -491,19 +495,11 @@ void TForm1::PreferencesClick()
     if (Start->text() != kStartCaption)
         StartClick();
     TPreferences &dialog = *::Preferences;
-    dialog.VelocityVal->setText(RealToText(Universe->FVelocityUnit));
-    double mantissa;
-    int32_t exponent;
-    SplitDecimal(Universe->FDistanceUnit, mantissa, exponent);
-    dialog.DistUni->setText(RealToText(mantissa));
-    dialog.DistPow->setText(IntToText(exponent));
-    SplitDecimal(Universe->FForceScale, mantissa, exponent);
-    dialog.FrUni->setText(RealToText(mantissa));
-    dialog.FrPow->setText(IntToText(-int64_t(exponent)));
-    SplitDecimal(Universe->FMassUnit, mantissa, exponent);
-    dialog.MassUni->setText(RealToText(mantissa));
-    dialog.MassPow->setText(IntToText(exponent));
-    dialog.ShowTime(Universe->FTimeScale);
+    dialog.ShowUnits(*Universe);
+    // The dialog belongs to the main window, as its transient window: it
+    // stays above it, so the disabled main window never hides it.
+    if (dialog.parentWidget() != this)
+        dialog.setParent(this, dialog.windowFlags());
 
     // A window learns its frame when it is created (winId creates it): before
     // the first opening the dialog's frame geometry would be its bare client area.
