@@ -122,6 +122,8 @@ private slots:
     void controls();
     void layout_data();
     void layout();
+    void smallestWindow_data();
+    void smallestWindow();
     void refreshRecordsTrackPoints_data();
     void refreshRecordsTrackPoints();
     void addBody_data();
@@ -346,7 +348,8 @@ void TestEditor::layout_data()
     QTest::addColumn<QSize>("change");
     QTest::newRow("as opened") << QSize(0, 0);
     QTest::newRow("enlarged by 100 x 50") << QSize(100, 50);
-    QTest::newRow("reduced by 80 x 30") << QSize(-80, -30);
+    // The smallest height keeps the run control whole (see smallestWindow).
+    QTest::newRow("reduced by 80 x 11") << QSize(-80, -11);
 }
 
 void TestEditor::layout()
@@ -368,6 +371,45 @@ void TestEditor::layout()
     const QRect legend = Form1->Popis->geometry();
     QVERIFY(Universe->geometry().contains(legend));
     QCOMPARE(Form1->childAt(legend.center()), Form1->Popis);
+}
+
+// Shrunk as far as the user can, the window keeps every control of the panel
+// whole and inside it, and a view with the scale bar and its legend.
+void TestEditor::smallestWindow_data()
+{
+    QTest::addColumn<QSize>("asked");
+    QTest::newRow("300 x 200") << QSize(300, 200);
+    QTest::newRow("narrow") << QSize(100, 700);
+    QTest::newRow("low") << QSize(800, 100);
+}
+
+void TestEditor::smallestWindow()
+{
+    QFETCH(QSize, asked);
+    Form1->resize(asked);
+    QCOMPARE(Form1->width(), std::max(asked.width(), Form1->minimumWidth()));
+    QCOMPARE(Form1->height(), std::max(asked.height(), Form1->minimumHeight()));
+    QVERIFY(Form1->minimumWidth() < 630 && Form1->minimumHeight() <= 547);
+    const QRect client = Form1->rect();
+    for (QGroupBox *panel : {Form1->PlanetInfo, Form1->Simulation}) {
+        QVERIFY(client.contains(panel->geometry()));
+        for (QWidget *control : panel->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+            const QRect at(control->mapTo(Form1, QPoint(0, 0)), control->size());
+            QVERIFY2(client.contains(at) && panel->rect().contains(control->geometry()),
+                     qPrintable(control->objectName()));
+        }
+    }
+    // The view: beside the column, with the legend over it.
+    QVERIFY(Universe->geometry().right() < Form1->PlanetInfo->x());
+    QVERIFY(Universe->width() >= 200 && Universe->height() >= 200);
+    QVERIFY(Universe->geometry().contains(Form1->Popis->geometry()));
+    QCOMPARE(Universe->FImage->size(), Universe->size() - QSize(2, 2));
+    // Start and Exit are there to press.
+    click("Start");
+    QVERIFY(Form1->Timer1->isActive());
+    click("Start");
+    QCOMPARE(Form1->childAt(Form1->Exit->mapTo(Form1, Form1->Exit->rect().center())), Form1->Exit);
+    QCOMPARE(m_messages, QStringList());
 }
 
 void TestEditor::refreshRecordsTrackPoints_data()

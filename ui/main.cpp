@@ -71,6 +71,10 @@ TForm1::TForm1()
     move(222, 111);
     resize(630, 547); // a 638 × 574 window with its frame
     CreateControls();
+    // At its smallest the window shows the whole control column with its
+    // margins, and beside it a view wide enough for the scale bar's legend.
+    setMinimumSize(CheckedAdd(Popis->geometry().right() + 1 + 10, PlanetInfo->width() + 10),
+                   Simulation->height() + PlanetInfo->height() + 30);
     FormCreate();
     m_alive = true;
 }
