@@ -83,6 +83,7 @@ private slots:
     void acceptedUnitsShowAgain();
     void timeIsComputedAfresh();
     void dialogBelongsToMainWindow();
+    void mainWindowDeletedFirst();
     void timeCaption_data();
     void timeCaption();
     void secondsFollowLocale_data();
@@ -429,12 +430,25 @@ void TestPrefs::dialogBelongsToMainWindow()
     QVERIFY(!Preferences->isVisible());
     QCOMPARE(Universe->FTimeScale, 108000.0);
 
-    // Closing the main window leaves the dialog to the program.
-    QPointer<TPreferences> dialog = Preferences;
-    Open();
-    Click(Preferences, "Cancel");
     QVERIFY(boxes.texts.isEmpty());
+}
+
+// The main window does not own the dialog: the program may delete the main
+// window first and the dialog after it.
+void TestPrefs::mainWindowDeletedFirst()
+{
+    Form1 = new TForm1;
+    Preferences = new TPreferences;
+    Form1->show();
+    Open();
+    QCOMPARE(Preferences->parentWidget(), Form1);
+    const QPointer<TPreferences> dialog = Preferences;
+    delete Form1;
     QVERIFY(dialog);
+    QCOMPARE(dialog->parentWidget(), nullptr);
+    delete Preferences;
+    Preferences = nullptr;
+    QVERIFY(!dialog);
 }
 
 // The caption beside the seconds says how long the time entered takes on the
