@@ -337,6 +337,8 @@ void TestCamera::matchesLiteralCamera_data()
     QTest::newRow("one body both anchors") << 5u << Anchors{"4", "4"} << false;
     // Their angles' quotients overflow, which raises a flag but is no error.
     QTest::newRow("steep angles") << 6u << Anchors{"", "3"} << true;
+    // Target 0 lies at y = 0: only the turn about the y axis.
+    QTest::newRow("look at, one turn only") << 7u << Anchors{"", "0"} << false;
 }
 
 void TestCamera::matchesLiteralCamera()
@@ -348,6 +350,8 @@ void TestCamera::matchesLiteralCamera()
     RandomSystem(production.universe, seed, 9);
     RandomSystem(literalView.universe, seed, 9);
     TUniverse &u = *production.universe, &l = *literalView.universe;
+    for (TUniverse *system : {&u, &l})
+        (*system->FindPlanet("0"))->FPosition.y = 0;
     if (steep) {
         for (TUniverse *system : {&u, &l}) {
             for (const char *name : {"1", "4", "8"}) {
