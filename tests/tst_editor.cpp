@@ -145,6 +145,8 @@ private slots:
     void colourDialog();
     void savingSitOnAnchorSteps_data();
     void savingSitOnAnchorSteps();
+    void lookAtTurnsAllOrNothing_data();
+    void lookAtTurnsAllOrNothing();
     void deletingAnchorClearsIt_data();
     void deletingAnchorClearsIt();
 
@@ -872,6 +874,58 @@ void TestEditor::savingSitOnAnchorSteps()
     COMPARE_VECTORS(Near, moon->FForce, (TVector{-pull, 0, 0}));
     COMPARE_VECTORS(Same, earth->FVelocity, (TVector{0, 0, 0}));
     COMPARE_VECTORS(Same, moon->FVelocity, (TVector{0, 0, 0}));
+}
+
+// Looking at a target through the button. A body moving at 10^155 m/s turns
+// with the rest; one whose position plus velocity is beyond any number stops
+// the frame with one message, and every body keeps every bit it had.
+void TestEditor::lookAtTurnsAllOrNothing_data()
+{
+    QTest::addColumn<QString>("z");
+    QTest::addColumn<QString>("vz");
+    QTest::addColumn<bool>("fails");
+    QTest::newRow("fast body turns") << "1"
+                                     << "1e155" << false;
+    QTest::newRow("far body stops the frame") << "1e300"
+                                              << "1e308" << true;
+}
+
+void TestEditor::lookAtTurnsAllOrNothing()
+{
+    QFETCH(QString, z);
+    QFETCH(QString, vz);
+    QFETCH(bool, fails);
+    addBody("Far", {"0", "0", z, "0", "0", vz, "1", "1"});
+    addBody("Target", {"1", "1", "1", "0", "0", "0", "1", "0.1"});
+    addBody("Other", {"-2", "3", "4", "1", "2", "3", "1", "0.1"});
+    QCOMPARE(m_messages, QStringList());
+    const auto state = [] {
+        QList<TVector> values;
+        for (const TPlanet *b : uitest::Bodies())
+            values << b->FPosition << b->FVelocity;
+        return values;
+    };
+    const QList<TVector> before = state();
+    // Squares of 10^155 overflow: lengths taken the long way round.
+    const auto length = [](const TVector &v) { return std::hypot(std::hypot(v.x, v.y), v.z); };
+    const double speed = length(Body("Far")->FVelocity);
+    QVERIFY(std::isfinite(speed));
+
+    typeName("Target");
+    click("LookAt");
+    QCOMPARE(Universe->FLookAt, Universe->FindPlanet("Target"));
+    if (fails) {
+        QCOMPARE(m_messages.size(), 1);
+        const QList<TVector> after = state();
+        QCOMPARE(after.size(), before.size());
+        for (int i = 0; i < after.size(); ++i)
+            COMPARE_VECTORS(Same, after[i], before[i]);
+    } else {
+        QCOMPARE(m_messages, QStringList());
+        const TPlanet *target = Body("Target");
+        QCOMPARE(target->FPosition.x, 0.0); // turned towards the viewer
+        QVERIFY(std::fabs(length(Body("Far")->FVelocity) - speed) <= 1e-12 * speed);
+    }
 }
 
 // Earth carries one anchor, the Moon the other; Earth is deleted.
