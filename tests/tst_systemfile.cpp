@@ -396,6 +396,12 @@ void TestSystemFile::refusesBadFile_data()
     QTest::newRow("time beyond the dialog")
         << Text(WithUnit("timeScale", 1e22)) << "\"units.timeScale\" is too large"
         << "";
+    QTest::newRow("distance unit beyond the dialog")
+        << Text(WithUnit("distance", 1e-300)) << "the units dialog could not show"
+        << "";
+    QTest::newRow("force scale beyond the dialog")
+        << Text(WithUnit("forceScale", 1e-300)) << "the units dialog could not show"
+        << "";
     QTest::newRow("track beyond 32 bits")
         << Text(With(Good(), "trackSeconds", 214748364.8)) << "\"trackSeconds\" is too large"
         << "";

@@ -5,6 +5,7 @@
 
 #include "platform/errors.h"
 #include "platform/numtext.h"
+#include "ui/prefs.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -164,6 +165,8 @@ void ReadDocument(const QByteArray &document, TSystem &s)
     } catch (const std::exception &) {
         Refuse(QStringLiteral("\"units.timeScale\" is too large for the units dialog"));
     }
+    if (!UnitsShowable(s.velocityUnit, s.massUnit, s.forceScale, s.distanceUnit, s.timeScale))
+        Refuse(QStringLiteral("the units dialog could not show these units and take them again"));
 
     s.trackSeconds = NumberAt(root, QStringLiteral("trackSeconds"), QStringLiteral("trackSeconds"));
     try {
