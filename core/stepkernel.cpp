@@ -123,10 +123,11 @@ struct Scalar {
     static Reg Mul(Reg a, Reg b) { return a * b; }
     static Reg Div(Reg a, Reg b) { return a / b; }
     static Reg Sqrt(Reg a) { return std::sqrt(a); }
-    static Mask LessEqual(Reg a, Reg b) { return a <= b; }
-    static Mask EqualZero(Reg a) { return a == 0.0; }
+    static Reg SqrtIn(Mask, Reg a) { return Sqrt(a); }
+    static Reg DivIn(Mask, Reg a, Reg b) { return a / b; }
+    static Mask NotLessEqual(Reg a, Reg b) { return !(a <= b); }
     static Mask NotEqualZero(Reg a) { return a != 0.0; }
-    static Mask Or(Mask a, Mask b) { return a | b; }
+    static Mask And(Mask a, Mask b) { return a & b; }
     static Mask Lanes(unsigned bits) { return bits & 1u; }
     static Reg Blend(Reg a, Reg b, Mask m) { return m ? b : a; }
     static Reg AddColumns(Reg sum, const double *rows) { return sum + *rows; }

@@ -27,10 +27,12 @@ struct Avx2 {
     static Reg Mul(Reg a, Reg b) { return _mm256_mul_pd(a, b); }
     static Reg Div(Reg a, Reg b) { return _mm256_div_pd(a, b); }
     static Reg Sqrt(Reg a) { return _mm256_sqrt_pd(a); }
-    static Mask LessEqual(Reg a, Reg b) { return _mm256_cmp_pd(a, b, _CMP_LE_OS); }
-    static Mask EqualZero(Reg a) { return _mm256_cmp_pd(a, Zero(), _CMP_EQ_OQ); }
+    // Every lane computes; the caller's stand-ins keep the others harmless.
+    static Reg SqrtIn(Mask, Reg a) { return Sqrt(a); }
+    static Reg DivIn(Mask, Reg a, Reg b) { return Div(a, b); }
+    static Mask NotLessEqual(Reg a, Reg b) { return _mm256_cmp_pd(a, b, _CMP_NLE_US); }
     static Mask NotEqualZero(Reg a) { return _mm256_cmp_pd(a, Zero(), _CMP_NEQ_UQ); }
-    static Mask Or(Mask a, Mask b) { return _mm256_or_pd(a, b); }
+    static Mask And(Mask a, Mask b) { return _mm256_and_pd(a, b); }
     static Mask Lanes(unsigned bits)
     {
         const __m256i lane = _mm256_setr_epi64x(1, 2, 4, 8);

@@ -33,10 +33,12 @@ struct Avx512 {
     static Reg Mul(Reg a, Reg b) { return _mm512_mul_pd(a, b); }
     static Reg Div(Reg a, Reg b) { return _mm512_div_pd(a, b); }
     static Reg Sqrt(Reg a) { return _mm512_sqrt_pd(a); }
-    static Mask LessEqual(Reg a, Reg b) { return _mm512_cmp_pd_mask(a, b, _CMP_LE_OS); }
-    static Mask EqualZero(Reg a) { return _mm512_cmp_pd_mask(a, Zero(), _CMP_EQ_OQ); }
+    // Square root and quotient in the lanes of m only; zeros elsewhere.
+    static Reg SqrtIn(Mask m, Reg a) { return _mm512_maskz_sqrt_pd(m, a); }
+    static Reg DivIn(Mask m, Reg a, Reg b) { return _mm512_maskz_div_pd(m, a, b); }
+    static Mask NotLessEqual(Reg a, Reg b) { return _mm512_cmp_pd_mask(a, b, _CMP_NLE_US); }
     static Mask NotEqualZero(Reg a) { return _mm512_cmp_pd_mask(a, Zero(), _CMP_NEQ_UQ); }
-    static Mask Or(Mask a, Mask b) { return Mask(a | b); }
+    static Mask And(Mask a, Mask b) { return Mask(a & b); }
     static Mask Lanes(unsigned bits) { return Mask(bits); }
     // Lanes of m from b, the others from a.
     static Reg Blend(Reg a, Reg b, Mask m) { return _mm512_mask_blend_pd(m, a, b); }

@@ -12,7 +12,9 @@
 // distance of 1, no gravity) that cannot raise a flag; lanes outside the
 // triangle stand for the row's own body, at distance zero, with no radius.
 // The state is finite, as everything stored passed a flag check, so the
-// stand-ins stay finite too.
+// stand-ins stay finite too. Where the instruction set has lane masks, the
+// square roots and divisions of such lanes are not computed at all (SqrtIn,
+// DivIn), which leaves the divider to the lanes that count.
 //
 // Such a lane's force comes out as a zero of either sign and is added like
 // any other, which leaves every sum exactly as it was: a sum that starts at
@@ -70,10 +72,11 @@ template <class V> struct TileKernel {
     // end, where columns run out.
     enum class Place { Diagonal, Inside, End };
 
-    // One row of a tile up to its square root.
+    // One row of a tile up to its square root; pull marks the lanes whose
+    // pair exerts a force.
     struct Geometry {
         Reg dx, dy, dz, dist;
-        Mask idle;
+        Mask pull;
     };
 
     // The tile of the block's rows with columns j .. j + L - 1: every pair's
@@ -101,9 +104,9 @@ template <class V> struct TileKernel {
 
         auto geometry = [&](int r) {
             Reg qx = px, qy = py, qz = pz, rk = rj;
+            Mask inside = V::Lanes(kAll);
             if constexpr (P != Place::Inside) {
-                const Mask inside =
-                    V::Lanes(P == Place::Diagonal ? columns & (kAll << (r + 1)) : columns);
+                inside = V::Lanes(P == Place::Diagonal ? columns & (kAll << (r + 1)) : columns);
                 qx = V::Blend(V::Set1(b.x[r]), px, inside);
                 qy = V::Blend(V::Set1(b.y[r]), py, inside);
                 qz = V::Blend(V::Set1(b.z[r]), pz, inside);
@@ -114,18 +117,22 @@ template <class V> struct TileKernel {
             o.dy = V::Add(qy, V::Set1(b.negY[r]));
             o.dz = V::Add(qz, V::Set1(b.negZ[r]));
             const Reg reach = V::Add(V::Set1(b.radius[r]), rk);
-            o.dist =
-                V::Sqrt(V::Add(V::Add(V::Mul(o.dx, o.dx), V::Mul(o.dy, o.dy)), V::Mul(o.dz, o.dz)));
-            // Touching or overlapping, or coincident: no force. The compares
+            const Reg square =
+                V::Add(V::Add(V::Mul(o.dx, o.dx), V::Mul(o.dy, o.dy)), V::Mul(o.dz, o.dz));
+            if constexpr (P == Place::Inside)
+                o.dist = V::Sqrt(square);
+            else
+                o.dist = V::SqrtIn(inside, square);
+            // Neither touching nor overlapping, nor coincident. The compares
             // signal and treat NaN as C++ does.
-            o.idle = V::Or(V::LessEqual(o.dist, reach), V::EqualZero(o.dist));
+            o.pull = V::And(V::NotLessEqual(o.dist, reach), V::NotEqualZero(o.dist));
             return o;
         };
         auto force = [&](const Geometry &o, int r) {
-            const Reg safe = V::Blend(o.dist, one, o.idle);
-            const Reg gm = V::Mul(V::Blend(g, zero, o.idle), V::Set1(b.mass[r]));
-            const Reg f = V::Div(V::Mul(gm, mj), V::Mul(safe, safe));
-            const Reg k = V::Div(f, safe);
+            const Reg safe = V::Blend(one, o.dist, o.pull);
+            const Reg gm = V::Mul(V::Blend(zero, g, o.pull), V::Set1(b.mass[r]));
+            const Reg f = V::DivIn(o.pull, V::Mul(gm, mj), V::Mul(safe, safe));
+            const Reg k = V::DivIn(o.pull, f, safe);
             const Reg fx = V::Mul(o.dx, k), fy = V::Mul(o.dy, k), fz = V::Mul(o.dz, k);
             V::Store(mine + r * L, fx);
             V::Store(mine + (L + r) * L, fy);
@@ -136,21 +143,19 @@ template <class V> struct TileKernel {
             colZ = V::Sub(colZ, fz);
         };
 
-        if (rows > 0) {
-            Geometry current = geometry(0);
+        // Every row's square root first, then the divisions.
+        Geometry all[L] = {};
 #pragma GCC unroll 8
-            for (int r = 0; r < rows && r < L; ++r) {
-                Geometry next = current;
-                if (r + 1 < rows && r + 1 < L)
-                    next = geometry(r + 1);
-                force(current, r);
-                if (r == kMidRow)
-                    pending();
-                current = next;
-            }
+        for (int r = 0; r < L; ++r)
+            if (r < rows)
+                all[r] = geometry(r);
+#pragma GCC unroll 8
+        for (int r = 0; r < L; ++r) {
+            if (r < rows)
+                force(all[r], r);
+            if (r == kMidRow)
+                pending();
         }
-        if (rows <= kMidRow)
-            pending();
         // Rows without pairs here add nothing to their sums.
         for (int r = rows; r < L; ++r)
             for (int c = 0; c < 3; ++c)
