@@ -534,6 +534,8 @@ int RunSteps(TStepArrays &a, double g, double dt, int count)
         t.chosen = shared < alone ? t.shared.shares : 1;
         t.runsLeft = kRecheckRuns;
         if (t.chosen == 1) {
+            // The workers go back to sleep rather than wait for phases.
+            workers.EndRun();
             t.last = 1;
             return done + RunAlone(a, t.single, k, g, dt, count - done);
         }
