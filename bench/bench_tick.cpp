@@ -22,6 +22,7 @@
 #include <cstdio>
 #include <ctime>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <random>
 #include <thread>
@@ -148,11 +149,12 @@ double WallMedian(int reps, const std::function<void()> &work)
 
 // Seconds for one whole tick of n bodies on the production kernel. Large
 // systems time fewer steps; the tick is that time scaled up.
-double TickSeconds(int n, int reps)
+double TickSeconds(int n, int reps, bool cpu = false)
 {
     const int steps = n >= 400 ? kTickSteps / 10 : kTickSteps;
     Scene scene(n);
-    return WallMedian(reps, [&] { scene.universe->StepMany(kDt, steps); }) * kTickSteps / steps;
+    auto run = [&] { scene.universe->StepMany(kDt, steps); };
+    return (cpu ? Median(reps, run) : WallMedian(reps, run)) * kTickSteps / steps;
 }
 
 // Seconds per step of the literal step, timed over about a fifth of a second.
@@ -183,23 +185,28 @@ double Ceiling(TStepPath path)
 double RoundTrip()
 {
     std::atomic<int> ball{0};
-    const int trips = 200000;
+    const int trips = 20000, batches = 20;
     std::thread partner([&] {
-        for (int k = 0; k < trips; ++k) {
+        for (int k = 0; k < trips * batches; ++k) {
             while (ball.load(std::memory_order_acquire) != 2 * k + 1) {
             }
             ball.store(2 * k + 2, std::memory_order_release);
         }
     });
-    const double start = WallNow();
-    for (int k = 0; k < trips; ++k) {
-        ball.store(2 * k + 1, std::memory_order_release);
-        while (ball.load(std::memory_order_acquire) != 2 * k + 2) {
+    // The best batch: a batch that another program interrupted says nothing
+    // about the cores.
+    double best = std::numeric_limits<double>::infinity();
+    for (int b = 0; b < batches; ++b) {
+        const double start = WallNow();
+        for (int k = b * trips; k < (b + 1) * trips; ++k) {
+            ball.store(2 * k + 1, std::memory_order_release);
+            while (ball.load(std::memory_order_acquire) != 2 * k + 2) {
+            }
         }
+        best = std::min(best, (WallNow() - start) / trips);
     }
-    const double t = WallNow() - start;
     partner.join();
-    return t / trips;
+    return best;
 }
 
 // One thread against the kernel's own choice of threads, side by side for
@@ -209,18 +216,22 @@ void TickTable(double ceiling)
     std::printf("Tick: %d steps of %.1f s, %s kernel, wall-clock medians; ceiling %.4g "
                 "pairs/s (one square root and two divisions per pair)\n\n",
                 kTickSteps, kDt, StepPathName(StepPath()), ceiling);
-    std::printf("%6s  %11s  %12s  %9s  %13s  %7s  %7s\n", "bodies", "1 thread ms",
-                "pairs/s", "ceiling", "own choice ms", "threads", "speed");
+    std::printf("One thread in CPU time of the thread (its pairs/s and share of the "
+                "ceiling), then one thread against\nthe kernel's own choice side by side in "
+                "wall-clock time\n\n");
+    std::printf("%6s  %9s  %11s  %8s  %10s  %10s  %7s  %6s\n", "bodies", "1 thr cpu", "pairs/s",
+                "ceiling", "1 thr wall", "own wall", "threads", "speed");
     for (int n : {2, 10, 50, 64, 100, 150, 200, 300, 400, 1000}) {
         const int reps = n >= 400 ? 3 : 5;
         SetStepThreads(1);
+        const double cpu = TickSeconds(n, reps, true);
         const double one = TickSeconds(n, reps);
         SetStepThreads(0);
         const double own = TickSeconds(n, reps);
-        const double rate = Pairs(n) * double(kTickSteps) / one;
-        std::printf("%6d  %11.2f  %12.4g  %8.1f%%  %13.2f  %7d  %6.2fx%s\n", n, one * 1e3, rate,
-                    100.0 * rate / ceiling, own * 1e3, LastStepThreads(), one / own,
-                    n >= 400 ? "  (1000 steps timed, scaled)" : "");
+        const double rate = Pairs(n) * double(kTickSteps) / cpu;
+        std::printf("%6d  %9.2f  %11.4g  %7.1f%%  %10.2f  %10.2f  %7d  %5.2fx%s\n", n, cpu * 1e3,
+                    rate, 100.0 * rate / ceiling, one * 1e3, own * 1e3, LastStepThreads(),
+                    one / own, n >= 400 ? "  (1000 steps timed, scaled)" : "");
     }
 }
 
@@ -229,16 +240,17 @@ void PathTable()
 {
     const int n = 200;
     const double literalRate = Pairs(n) / LiteralStepSeconds(n, 3);
-    std::printf("\nEvery path at %d bodies, one thread (literal step: %.4g pairs/s)\n\n", n,
-                literalRate);
-    std::printf("%8s  %12s  %14s  %14s  %9s  %7s\n", "path", "tick (ms)", "pairs/s",
-                "ceiling", "share", "literal");
+    std::printf("\nEvery path at %d bodies, one thread, CPU time (literal step: %.4g "
+                "pairs/s)\n\n",
+                n, literalRate);
+    std::printf("%8s  %12s  %14s  %14s  %9s  %7s\n", "path", "tick (ms)", "pairs/s", "ceiling",
+                "share", "literal");
     SetStepThreads(1);
     for (TStepPath path : {TStepPath::Avx512, TStepPath::Avx2, TStepPath::Scalar}) {
         if (!ForceStepPath(path))
             continue;
         const double ceiling = Ceiling(path);
-        const double tick = TickSeconds(n, 3);
+        const double tick = TickSeconds(n, 3, true);
         const double rate = Pairs(n) * double(kTickSteps) / tick;
         std::printf("%8s  %12.2f  %14.4g  %14.4g  %8.1f%%  %6.1fx\n", StepPathName(path),
                     tick * 1e3, rate, ceiling, 100.0 * rate / ceiling, rate / literalRate);
