@@ -205,7 +205,7 @@ void TestKernel::matchesLiteralStep_data()
         QTest::addRow("own choice, %d bodies", count)
             << false << TStepPath::Scalar << count << 0 << 10;
     QTest::addRow("own choice, 100 bodies, long runs")
-        << false << TStepPath::Scalar << 100 << 0 << 500;
+        << false << TStepPath::Scalar << 100 << 0 << 700;
 }
 
 void TestKernel::matchesLiteralStep()
