@@ -83,8 +83,11 @@ template <class V> struct TileKernel {
     // force goes to mine, its opposite into the columns' sums, which are left
     // in col. A tile's row sums only take its forces once the tile is done;
     // that work (pending) runs in the middle of the next tile, while its
-    // divisions are under way.
-    template <Place P, class Pending>
+    // divisions are under way. Full: the block has all L rows, which every
+    // block but the last has; the row count is then known when compiling,
+    // and the tile is one straight run of instructions without a test per
+    // row, which the processor overlaps far better.
+    template <Place P, bool Full, class Pending>
     [[gnu::always_inline]] static void Tile(const TStepArrays &a, const Block &b, Reg g, int j,
                                             double *mine, Reg &colX, Reg &colY, Reg &colZ,
                                             Pending &&pending)
@@ -100,7 +103,7 @@ template <class V> struct TileKernel {
         const int left = a.n - j;
         const unsigned columns = left < L ? (1u << left) - 1 : kAll;
         // On the diagonal the last row pairs with none of the tile's columns.
-        const int rows = P == Place::Diagonal && b.rows == L ? L - 1 : b.rows;
+        const int rows = Full ? (P == Place::Diagonal ? L - 1 : L) : b.rows;
 
         auto geometry = [&](int r) {
             Reg qx = px, qy = py, qz = pz, rk = rj;
@@ -162,6 +165,18 @@ template <class V> struct TileKernel {
                 V::Store(mine + (c * L + r) * L, zero);
     }
 
+    // Tile, for a block with any number of rows.
+    template <Place P, class Pending>
+    [[gnu::always_inline]] static void AnyTile(const TStepArrays &a, const Block &b, Reg g, int j,
+                                               double *mine, Reg &colX, Reg &colY, Reg &colZ,
+                                               Pending &&pending)
+    {
+        if (b.rows == L)
+            Tile<P, true>(a, b, g, j, mine, colX, colY, colZ, pending);
+        else
+            Tile<P, false>(a, b, g, j, mine, colX, colY, colZ, pending);
+    }
+
     // Explicit Euler moves of bodies from .. to - 1, from lane-aligned from.
     [[gnu::always_inline]] static void Move(TStepArrays &a, int from, int to, double dt)
     {
@@ -210,9 +225,9 @@ template <class V> struct TileKernel {
                 Reg colX, colY, colZ;
                 double *kept = plan.Cross(i0 / L, j / L);
                 if (j + L <= n)
-                    Tile<Place::Inside>(a, b, gv, j, kept, colX, colY, colZ, [] {});
+                    Tile<Place::Inside, true>(a, b, gv, j, kept, colX, colY, colZ, [] {});
                 else
-                    Tile<Place::End>(a, b, gv, j, kept, colX, colY, colZ, [] {});
+                    Tile<Place::End, true>(a, b, gv, j, kept, colX, colY, colZ, [] {});
                 V::Store(a.nfx + j, colX);
                 V::Store(a.nfy + j, colY);
                 V::Store(a.nfz + j, colZ);
@@ -248,16 +263,16 @@ template <class V> struct TileKernel {
             doneZ = sumZ;
             // Each of the block's bodies comes out of its diagonal tile with
             // the shares of every row above it; its own row's pairs follow.
-            Tile<Place::Diagonal>(a, b, gv, i0, b.forces[buf], sumX, sumY, sumZ, finishBefore);
+            AnyTile<Place::Diagonal>(a, b, gv, i0, b.forces[buf], sumX, sumY, sumZ, finishBefore);
             lastTile = b.forces[buf];
             doneI0 = i0;
             for (int j = i0 + L; j < j1; j += L) {
                 Reg colX, colY, colZ;
                 buf ^= 1;
                 if (j + L <= n)
-                    Tile<Place::Inside>(a, b, gv, j, b.forces[buf], colX, colY, colZ, addLast);
+                    AnyTile<Place::Inside>(a, b, gv, j, b.forces[buf], colX, colY, colZ, addLast);
                 else
-                    Tile<Place::End>(a, b, gv, j, b.forces[buf], colX, colY, colZ, addLast);
+                    AnyTile<Place::End>(a, b, gv, j, b.forces[buf], colX, colY, colZ, addLast);
                 lastTile = b.forces[buf];
                 V::Store(a.nfx + j, colX);
                 V::Store(a.nfy + j, colY);
