@@ -130,6 +130,7 @@ struct Scalar {
     static Mask And(Mask a, Mask b) { return a & b; }
     static Mask Lanes(unsigned bits) { return bits & 1u; }
     static Reg Blend(Reg a, Reg b, Mask m) { return m ? b : a; }
+    template <int S> static Reg Rotate(Reg v) { return v; }
     static Reg AddColumns(Reg sum, const double *rows) { return sum + *rows; }
     static void Enter() {}
 };

@@ -41,6 +41,12 @@ struct Avx2 {
     }
     // Lanes of m from b, the others from a.
     static Reg Blend(Reg a, Reg b, Mask m) { return _mm256_blendv_pd(a, b, m); }
+    // Lane r from lane (r + S) mod 4.
+    template <int S> static Reg Rotate(Reg v)
+    {
+        return _mm256_permute4x64_pd(v, S % 4 | (S + 1) % 4 << 2 | (S + 2) % 4 << 4 |
+                                            (S + 3) % 4 << 6);
+    }
 
     // Four rows of a tile's forces, turned into four columns and added to the
     // rows' sums column by column.

@@ -42,6 +42,12 @@ struct Avx512 {
     static Mask Lanes(unsigned bits) { return Mask(bits); }
     // Lanes of m from b, the others from a.
     static Reg Blend(Reg a, Reg b, Mask m) { return _mm512_mask_blend_pd(m, a, b); }
+    // Lane r from lane (r + S) mod 8.
+    template <int S> static Reg Rotate(Reg v)
+    {
+        const __m512i i = _mm512_castpd_si512(v);
+        return _mm512_castsi512_pd(_mm512_alignr_epi64(i, i, S));
+    }
 
     // Eight rows of a tile's forces, turned into eight columns and added to
     // the rows' sums column by column.

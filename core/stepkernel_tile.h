@@ -1,7 +1,8 @@
 // The step's tile algorithm, written once for every vector width. Each path
 // includes it after defining a small traits type V for its instruction set
 // (V::kLanes doubles in a V::Reg, lane masks in a V::Mask, the arithmetic and
-// compares of one lane as the literal step does them) and instantiates
+// compares of one lane as the literal step does them, a rotation of the
+// lanes) and instantiates
 // TileKernel<V> in its own translation unit, compiled for that instruction
 // set only. Everything here is a template on V, so no two paths ever share
 // a compiled function.
@@ -31,10 +32,13 @@
 // A pair is one square root and two divisions, and the divider does nothing
 // else; each row is a chain of them about sixty cycles long. So the square
 // root of the next row is started before the divisions of the row in hand,
-// and a tile's row sums are added while the next tile divides.
+// and a tile's row sums are added while the next tile divides. A diagonal
+// tile, whose rows are half empty, is packed into half as many vectors.
 #pragma once
 
 #include "core/stepkernel_paths.h"
+
+#include <utility>
 
 template <class V> struct TileKernel {
     using Reg = typename V::Reg;
@@ -177,6 +181,118 @@ template <class V> struct TileKernel {
             Tile<P, false>(a, b, g, j, mine, colX, colY, colZ, pending);
     }
 
+    // The diagonal tile of a block with all L rows, packed: vector q
+    // (1 <= q <= L/2) pairs each of the block's bodies r with body
+    // (r + q) mod L, the earlier of the two taking the row's part. So L/2
+    // vectors hold the L(L - 1)/2 pairs that L - 1 rows of the plain tile
+    // hold; the last one holds the pairs L/2 apart twice over, computed
+    // alike. Each pair is computed exactly as in a row, and added where a
+    // row would add it: sum holds the block's column sums; the pairs of each
+    // body with the ones before it in the block are subtracted in their order,
+    // then those with the ones after it added in theirs.
+    template <class Pending>
+    [[gnu::always_inline]] static void PackedDiagonal(const TStepArrays &a, Reg g, int i0,
+                                                      Reg &sumX, Reg &sumY, Reg &sumZ,
+                                                      Pending &&pending)
+    {
+        constexpr int H = L / 2;
+        constexpr unsigned kAll = (1u << L) - 1;
+        const Reg zero = V::Zero(), one = V::Set1(1.0);
+        const Reg x = V::Load(a.px + i0), y = V::Load(a.py + i0), z = V::Load(a.pz + i0);
+        const Reg radius = V::Load(a.radius + i0), mass = V::Load(a.mass + i0);
+        sumX = V::Load(a.nfx + i0);
+        sumY = V::Load(a.nfy + i0);
+        sumZ = V::Load(a.nfz + i0);
+
+        struct Pair {
+            Reg dx, dy, dz, dist, selfMass, otherMass;
+            Mask pull;
+        };
+        Pair pairs[H + 1];
+        Reg fx[H + 1], fy[H + 1], fz[H + 1];
+        // Every vector's square root first, then the divisions.
+        auto geometry = [&]<int Q>() __attribute__((always_inline))
+        {
+            // Lanes whose partner wrapped round come first in the list.
+            const Mask wrap = V::Lanes(kAll & ~((1u << (L - Q)) - 1));
+            auto self = [&](Reg v) __attribute__((always_inline))
+            {
+                return V::Blend(v, V::template Rotate<Q>(v), wrap);
+            };
+            auto other = [&](Reg v) __attribute__((always_inline))
+            {
+                return V::Blend(V::template Rotate<Q>(v), v, wrap);
+            };
+            Pair &p = pairs[Q];
+            // other - self is other + (-self), bit for bit, as a row forms it.
+            p.dx = V::Sub(other(x), self(x));
+            p.dy = V::Sub(other(y), self(y));
+            p.dz = V::Sub(other(z), self(z));
+            const Reg reach = V::Add(self(radius), other(radius));
+            const Reg square =
+                V::Add(V::Add(V::Mul(p.dx, p.dx), V::Mul(p.dy, p.dy)), V::Mul(p.dz, p.dz));
+            p.dist = V::Sqrt(square);
+            p.pull = V::And(V::NotLessEqual(p.dist, reach), V::NotEqualZero(p.dist));
+            p.selfMass = self(mass);
+            p.otherMass = other(mass);
+        };
+        auto force = [&]<int Q>() __attribute__((always_inline))
+        {
+            const Pair &p = pairs[Q];
+            const Reg safe = V::Blend(one, p.dist, p.pull);
+            const Reg gm = V::Mul(V::Blend(zero, g, p.pull), p.selfMass);
+            const Reg f = V::DivIn(p.pull, V::Mul(gm, p.otherMass), V::Mul(safe, safe));
+            const Reg k = V::DivIn(p.pull, f, safe);
+            fx[Q] = V::Mul(p.dx, k);
+            fy[Q] = V::Mul(p.dy, k);
+            fz[Q] = V::Mul(p.dz, k);
+        };
+        [&]<int... Q>(std::integer_sequence<int, Q...>) __attribute__((always_inline))
+        {
+            (geometry.template operator()<Q + 1>(), ...);
+            (force.template operator()<Q + 1>(), ...);
+        }
+        (std::make_integer_sequence<int, H>{});
+        pending();
+
+        // Body c's pair with body c - d, for d from L - 1 down to 1.
+        auto before = [&]<int D>() __attribute__((always_inline))
+        {
+            const Mask valid = V::Lanes(kAll & ~((1u << D) - 1));
+            auto part = [&](const Reg(&f)[H + 1]) __attribute__((always_inline))
+            {
+                if constexpr (D >= H)
+                    return V::Blend(zero, f[L - D], valid);
+                else
+                    return V::Blend(zero, V::template Rotate<L - D>(f[D]), valid);
+            };
+            sumX = V::Sub(sumX, part(fx));
+            sumY = V::Sub(sumY, part(fy));
+            sumZ = V::Sub(sumZ, part(fz));
+        };
+        // Body r's pair with body r + d, for d from 1 up to L - 1.
+        auto after = [&]<int D>() __attribute__((always_inline))
+        {
+            const Mask valid = V::Lanes((1u << (L - D)) - 1);
+            auto part = [&](const Reg(&f)[H + 1]) __attribute__((always_inline))
+            {
+                if constexpr (D <= H)
+                    return V::Blend(zero, f[D], valid);
+                else
+                    return V::Blend(zero, V::template Rotate<D>(f[L - D]), valid);
+            };
+            sumX = V::Add(sumX, part(fx));
+            sumY = V::Add(sumY, part(fy));
+            sumZ = V::Add(sumZ, part(fz));
+        };
+        [&]<int... D>(std::integer_sequence<int, D...>) __attribute__((always_inline))
+        {
+            (before.template operator()<L - 1 - D>(), ...);
+            (after.template operator()<D + 1>(), ...);
+        }
+        (std::make_integer_sequence<int, L - 1>{});
+    }
+
     // Explicit Euler moves of bodies from .. to - 1, from lane-aligned from.
     [[gnu::always_inline]] static void Move(TStepArrays &a, int from, int to, double dt)
     {
@@ -237,16 +353,22 @@ template <class V> struct TileKernel {
         // The share's own rows. The row sums of the block in hand, and of the
         // block before, which still wait for the forces of its last tile.
         Reg sumX = V::Zero(), sumY = sumX, sumZ = sumX, doneX = sumX, doneY = sumX, doneZ = sumX;
-        const double *lastTile = nullptr;
-        int doneI0 = 0;
+        // The tile whose forces the row sums still wait for. A packed
+        // diagonal leaves none: a tile of zeros, which adds nothing, stands
+        // in, as a test in every tile slowed them all down.
+        alignas(64) static const double kNoForces[kTile] = {};
+        const double *lastTile = kNoForces;
+        int doneI0 = -1;
         int buf = 0;
-        auto addLast = [&]() {
+        auto addLast = [&]() __attribute__((always_inline))
+        {
             sumX = V::AddColumns(sumX, lastTile);
             sumY = V::AddColumns(sumY, lastTile + L * L);
             sumZ = V::AddColumns(sumZ, lastTile + 2 * L * L);
         };
-        auto finishBefore = [&]() {
-            if (!lastTile)
+        auto finishBefore = [&]() __attribute__((always_inline))
+        {
+            if (doneI0 < 0)
                 return;
             doneX = V::AddColumns(doneX, lastTile);
             doneY = V::AddColumns(doneY, lastTile + L * L);
@@ -263,8 +385,14 @@ template <class V> struct TileKernel {
             doneZ = sumZ;
             // Each of the block's bodies comes out of its diagonal tile with
             // the shares of every row above it; its own row's pairs follow.
-            AnyTile<Place::Diagonal>(a, b, gv, i0, b.forces[buf], sumX, sumY, sumZ, finishBefore);
-            lastTile = b.forces[buf];
+            if (b.rows == L) {
+                PackedDiagonal(a, gv, i0, sumX, sumY, sumZ, finishBefore);
+                lastTile = kNoForces;
+            } else {
+                Tile<Place::Diagonal, false>(a, b, gv, i0, b.forces[buf], sumX, sumY, sumZ,
+                                             finishBefore);
+                lastTile = b.forces[buf];
+            }
             doneI0 = i0;
             for (int j = i0 + L; j < j1; j += L) {
                 Reg colX, colY, colZ;
