@@ -5,9 +5,10 @@
 //
 // Every figure is the median of several timed runs after an untimed warm-up.
 // Ticks are timed by the wall clock, which is what a user waits for when
-// several threads share a tick; frames and single-threaded reference loops by
-// the CPU time of the timing thread, so that other work on the machine counts
-// less. Compare figures of one run with each other.
+// several threads share a tick; frames, ticks on one thread and
+// single-threaded reference loops by the CPU time of the timing thread, so
+// that other work on the machine counts less. Compare figures of one run with
+// each other; figures compared in a sentence are taken in turns.
 #include "core/stepkernel.h"
 #include "core/universe.h"
 #include "literalstep.h"
@@ -179,6 +180,31 @@ double Ceiling(TStepPath path)
     return double(lanes) / t;
 }
 
+// One thread's tick of n bodies in CPU time, and its pairs per second as a
+// share of the ceiling on path, the two timed in turns so that other work on
+// the machine (which slows the divider too) weighs on both alike: medians.
+struct OneThread {
+    double tick, share;
+};
+OneThread OneThreadTick(int n, int reps, TStepPath path)
+{
+    const int steps = n >= 400 ? kTickSteps / 10 : kTickSteps;
+    Scene scene(n);
+    auto run = [&] { scene.universe->StepMany(kDt, steps); };
+    run();
+    std::vector<double> ticks, shares;
+    for (int k = 0; k < reps; ++k) {
+        long lanes = 0;
+        const double ceiling = Seconds([&] { lanes = RunStepCeiling(path, 100000); });
+        const double tick = Seconds(run);
+        ticks.push_back(tick * kTickSteps / steps);
+        shares.push_back(Pairs(n) * double(steps) / tick / (double(lanes) / ceiling));
+    }
+    std::sort(ticks.begin(), ticks.end());
+    std::sort(shares.begin(), shares.end());
+    return {ticks[ticks.size() / 2], shares[shares.size() / 2]};
+}
+
 // The time of one message from one thread to another and back, as the
 // cores of this machine hand work over: about 130 ns between cores that
 // share a cache, several times that between cores that do not.
@@ -216,22 +242,23 @@ void TickTable(double ceiling)
     std::printf("Tick: %d steps of %.1f s, %s kernel, wall-clock medians; ceiling %.4g "
                 "pairs/s (one square root and two divisions per pair)\n\n",
                 kTickSteps, kDt, StepPathName(StepPath()), ceiling);
-    std::printf("One thread in CPU time of the thread (its pairs/s and share of the "
-                "ceiling), then one thread against\nthe kernel's own choice side by side in "
-                "wall-clock time\n\n");
+    std::printf("One thread in CPU time of the thread (its pairs/s, and its share of the "
+                "ceiling timed in turns with it),\nthen one thread against the kernel's own "
+                "choice side by side in wall-clock time\n\n");
     std::printf("%6s  %9s  %11s  %8s  %10s  %10s  %7s  %6s\n", "bodies", "1 thr cpu", "pairs/s",
                 "ceiling", "1 thr wall", "own wall", "threads", "speed");
     for (int n : {2, 10, 50, 64, 100, 150, 200, 300, 400, 1000}) {
         const int reps = n >= 400 ? 3 : 5;
         SetStepThreads(1);
-        const double cpu = TickSeconds(n, reps, true);
+        const OneThread alone = OneThreadTick(n, reps, StepPath());
+        const double cpu = alone.tick;
         const double one = TickSeconds(n, reps);
         SetStepThreads(0);
         const double own = TickSeconds(n, reps);
         const double rate = Pairs(n) * double(kTickSteps) / cpu;
         std::printf("%6d  %9.2f  %11.4g  %7.1f%%  %10.2f  %10.2f  %7d  %5.2fx%s\n", n, cpu * 1e3,
-                    rate, 100.0 * rate / ceiling, one * 1e3, own * 1e3, LastStepThreads(),
-                    one / own, n >= 400 ? "  (1000 steps timed, scaled)" : "");
+                    rate, 100.0 * alone.share, one * 1e3, own * 1e3, LastStepThreads(), one / own,
+                    n >= 400 ? "  (1000 steps timed, scaled)" : "");
     }
 }
 
@@ -249,11 +276,11 @@ void PathTable()
     for (TStepPath path : {TStepPath::Avx512, TStepPath::Avx2, TStepPath::Scalar}) {
         if (!ForceStepPath(path))
             continue;
-        const double ceiling = Ceiling(path);
-        const double tick = TickSeconds(n, 3, true);
-        const double rate = Pairs(n) * double(kTickSteps) / tick;
+        const OneThread alone = OneThreadTick(n, 5, path);
+        const double rate = Pairs(n) * double(kTickSteps) / alone.tick;
         std::printf("%8s  %12.2f  %14.4g  %14.4g  %8.1f%%  %6.1fx\n", StepPathName(path),
-                    tick * 1e3, rate, ceiling, 100.0 * rate / ceiling, rate / literalRate);
+                    alone.tick * 1e3, rate, rate / alone.share, 100.0 * alone.share,
+                    rate / literalRate);
     }
     ChooseStepPath();
     SetStepThreads(0);
@@ -279,14 +306,16 @@ struct WindowScene {
 };
 
 // The tick as the user meets it: right after a frame, when the drawing code
-// has just used the vector unit.
-double TickAfterFrame(WindowScene &w, int reps)
+// has just used the vector unit. With cpu, in the CPU time of the thread,
+// which is what one thread costs whatever else the machine runs.
+double TickAfterFrame(WindowScene &w, int reps, bool cpu = false)
 {
     std::vector<double> times;
     for (int k = 0; k <= reps; ++k) {
         w.u.Redraw();
         QApplication::processEvents();
-        const double t = WallSeconds([&] { w.u.StepMany(kDt, kTickSteps); });
+        const auto tick = [&] { w.u.StepMany(kDt, kTickSteps); };
+        const double t = cpu ? Seconds(tick) : WallSeconds(tick);
         if (k > 0)
             times.push_back(t);
     }
@@ -294,13 +323,14 @@ double TickAfterFrame(WindowScene &w, int reps)
     return times[times.size() / 2];
 }
 
-// The largest body count whose tick right after a frame fits the budget.
+// The largest body count whose tick right after a frame fits the budget: in
+// CPU time on one thread, in wall-clock time by the kernel's own choice.
 int LargestInWindow(int threads)
 {
     SetStepThreads(threads);
-    auto fits = [](int n) {
+    auto fits = [threads](int n) {
         WindowScene w(n);
-        return TickAfterFrame(w, 3) <= kTickBudget;
+        return TickAfterFrame(w, 3, threads == 1) <= kTickBudget;
     };
     int lo = 100, hi = 300;
     while (!fits(lo) && lo > 2)
@@ -319,22 +349,34 @@ void WindowTable()
 {
     std::printf("\nLargest body count whose tick, right after a frame, fits %.0f ms:\n",
                 kTickBudget * 1e3);
-    std::printf("  one thread: %d\n", LargestInWindow(1));
-    std::printf("  own choice: %d\n", LargestInWindow(0));
+    std::printf("  one thread (CPU time): %d\n", LargestInWindow(1));
+    std::printf("  own choice (wall clock): %d\n", LargestInWindow(0));
 
+    // A tick alone and a tick right after a frame, taken in turns, so that
+    // whatever else the machine does weighs on both alike.
     WindowScene w(100);
     w.scene->GrowTracks(1000);
     SetStepThreads(1);
-    std::vector<double> alone;
-    for (int k = 0; k < 7; ++k)
-        alone.push_back(WallSeconds([&] { w.u.StepMany(kDt, kTickSteps); }));
-    std::sort(alone.begin(), alone.end());
-    const double after = TickAfterFrame(w, 7);
+    std::vector<double> alone, after, ratio;
+    auto tick = [&] { w.u.StepMany(kDt, kTickSteps); };
+    tick();
+    for (int k = 0; k < 9; ++k) {
+        alone.push_back(Seconds(tick));
+        w.u.Redraw();
+        QApplication::processEvents();
+        after.push_back(Seconds(tick));
+        ratio.push_back(after.back() / alone.back());
+    }
     SetStepThreads(0);
-    const double ownAfter = TickAfterFrame(w, 7);
-    std::printf("\n100 bodies: tick alone %.2f ms; right after a frame %.2f ms on one thread, "
-                "%.2f ms by own choice\n",
-                alone[alone.size() / 2] * 1e3, after * 1e3, ownAfter * 1e3);
+    auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    };
+    std::printf("\n100 bodies, one thread, CPU time, in turns: tick alone %.2f ms; right after "
+                "a frame %.2f ms (%.3fx)\n",
+                median(alone) * 1e3, median(after) * 1e3, median(ratio));
+    std::printf("  by own choice right after a frame: %.2f ms wall clock\n",
+                TickAfterFrame(w, 7) * 1e3);
 }
 
 // Frames with the bodies moving between them as under the timer.
