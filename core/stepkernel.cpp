@@ -7,7 +7,10 @@
 
 #include <cmath>
 #include <cstdint>
+
+#if SIM_STEP_AVX
 #include <immintrin.h>
+#endif // SIM_STEP_AVX
 
 void LayOutStepArrays(TStepArrays &a, double *s, int n)
 {
@@ -80,17 +83,21 @@ int RunStepsScalar(TStepArrays &a, double g, double dt, int count)
     return count;
 }
 
+#if SIM_STEP_AVX
 // Drawing code leaves the upper halves of the vector registers dirty, and some
 // processors then run every SSE instruction several times slower.
 __attribute__((target("avx"))) void ZeroUpper() { _mm256_zeroupper(); }
+#endif // SIM_STEP_AVX
 
 TStepPath Widest()
 {
+#if SIM_STEP_AVX
     __builtin_cpu_init();
     if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq"))
         return TStepPath::Avx512;
     if (__builtin_cpu_supports("avx2"))
         return TStepPath::Avx2;
+#endif // SIM_STEP_AVX
     return TStepPath::Scalar;
 }
 
@@ -142,6 +149,7 @@ const char *StepPathName(TStepPath path)
 
 int RunSteps(TStepArrays &a, double g, double dt, int count)
 {
+#if SIM_STEP_AVX
     const Choice &choice = Chosen();
     if (choice.forced || a.n >= kVectorMinBodies) {
         switch (choice.path) {
@@ -156,5 +164,6 @@ int RunSteps(TStepArrays &a, double g, double dt, int count)
     static const bool hasAvx = __builtin_cpu_supports("avx");
     if (hasAvx)
         ZeroUpper();
+#endif // SIM_STEP_AVX
     return RunStepsScalar(a, g, dt, count);
 }

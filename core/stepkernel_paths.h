@@ -7,6 +7,13 @@
 
 #include "core/stepkernel.h"
 
+// The vector paths are written for x86-64's AVX2 and AVX-512 and built only
+// there; on other processors every step takes the scalar path, which gives
+// the same bits.
+#if defined(__x86_64__)
+#define SIM_STEP_AVX 1
+#endif
+
 int RunStepsAvx2(TStepArrays &a, double g, double dt, int count);
 int RunStepsAvx512(TStepArrays &a, double g, double dt, int count);
 

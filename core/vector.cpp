@@ -48,9 +48,7 @@ const double kQuarterPi = std::atan(1.0);
 // routine restores the status flags and never reports an error.
 double AngleFromZ(double a, double z)
 {
-#ifdef SIM_FP_MXCSR
-    const unsigned csr = _mm_getcsr();
-#endif
+    const fp::TSavedFlags saved = fp::Save(a, z);
     double theta = 0.0;
     if (z == 0.0) {
         if (a > 0.0)
@@ -64,9 +62,7 @@ double AngleFromZ(double a, double z)
     }
     if (theta < 0.0)
         theta += 8.0 * kQuarterPi;
-#ifdef SIM_FP_MXCSR
-    _mm_setcsr(csr);
-#endif
+    fp::Restore(saved, theta);
     return theta;
 }
 
