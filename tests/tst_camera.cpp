@@ -86,6 +86,8 @@ private slots:
     void turnKeepsTrackShape();
     void failingBodyEndsTheFrame();
     void frameColours();
+    void sitOnThenLookAt_data();
+    void sitOnThenLookAt();
 };
 
 void TestCamera::sitOn()
@@ -268,6 +270,37 @@ void TestCamera::frameColours()
         QVERIFY2(v.pixel(p.x(), p.y()) == kWhite, qPrintable(Where(p)));
     QCOMPARE(v.pixel(250, 250), QColor(128, 128, 128)); // the track
     QCOMPARE(v.pixel(300, 300), QColor(128, 0, 0));     // the force arrow
+}
+
+void TestCamera::sitOnThenLookAt_data()
+{
+    QTest::addColumn<TVector>("anchor");
+    QTest::addColumn<TVector>("target");
+    QTest::addColumn<TVector>("anchorAfter");
+    // Once the viewer sits on the anchor's surface the target is 30 to the
+    // side and 40 ahead: the turn takes it 50 straight ahead, and the anchor,
+    // 10 behind the viewer, 6 to the side and 8 behind. Turned before the
+    // move, both would end elsewhere.
+    QTest::newRow("turn in x and z")
+        << TVector{100, 0, 50} << TVector{130, 0, 100} << TVector{6, 0, -8};
+    QTest::newRow("turn in y and z")
+        << TVector{0, 100, 50} << TVector{0, 130, 100} << TVector{0, 6, -8};
+}
+
+void TestCamera::sitOnThenLookAt()
+{
+    QFETCH(TVector, anchor);
+    QFETCH(TVector, target);
+    QFETCH(TVector, anchorAfter);
+    View v;
+    TUniverse &u = *v.universe;
+    TPlanet &a = v.add("Anchor", anchor, 10);
+    TPlanet &t = v.add("Target", target);
+    u.FSitOn = u.FindPlanet("Anchor");
+    u.FLookAt = u.FindPlanet("Target");
+    u.Redraw();
+    COMPARE_VECTORS(Near, t.FPosition, (TVector{0, 0, 50}));
+    COMPARE_VECTORS(Near, a.FPosition, anchorAfter);
 }
 
 QTEST_MAIN(TestCamera)

@@ -8,18 +8,21 @@
 #include <QtTest>
 
 #include <malloc.h>
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/allocator_interface.h>
+#endif
 
 #include <memory>
 #include <random>
 
 namespace {
 
-// Bytes of heap in use, as the allocator counts them. Under AddressSanitizer
-// the count is not the sanitizer's own; the leak checker covers that build.
+// Bytes of heap in use, as the allocator counts them: AddressSanitizer's own
+// allocator replaces malloc's in the sanitizer build and keeps its own count.
 size_t HeapInUse()
 {
 #if defined(__SANITIZE_ADDRESS__)
-    return 0;
+    return __sanitizer_get_current_allocated_bytes();
 #else
     return mallinfo2().uordblks;
 #endif
