@@ -6,6 +6,7 @@
 // in CPU time of the timing thread, so that other work on the machine does not
 // count; on an idle machine that is the time a user waits.
 #include "core/stepkernel.h"
+#include "core/tick.h"
 #include "core/universe.h"
 #include "literalstep.h"
 #include "placebody.h"
@@ -25,9 +26,9 @@ namespace {
 
 // What the main window's timer does per tick: ten thousand steps of a tenth
 // of a millisecond of the time scale.
-constexpr int kTickSteps = 10000;
+constexpr int kTickSteps = kStepsPerTick;
 constexpr double kDt = 864000.0 / kTickSteps;
-constexpr double kTickBudget = 0.100; // seconds
+constexpr double kTickBudget = kTickIntervalMs / 1000.0; // seconds
 
 double CpuNow()
 {

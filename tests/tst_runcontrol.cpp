@@ -1,6 +1,7 @@
 // The run control: starting and stopping, what one tick does, the track length
 // field and its effect on the tracks, sitting on and looking at a body from the
 // editor's buttons, and how messages and errors behave while a run goes on.
+#include "core/tick.h"
 #include "platform/application.h"
 #include "uitest.h"
 
@@ -145,7 +146,7 @@ void TestRunControl::startToggles()
     QCOMPARE(Control<QPushButton>("Start")->text(), running ? kStop : kStart);
     QCOMPARE(Form1->Timer1->isActive(), running);
     if (running)
-        QCOMPARE(Form1->Timer1->interval(), 100);
+        QCOMPARE(Form1->Timer1->interval(), kTickIntervalMs);
     QVERIFY(boxes.texts.isEmpty());
 }
 
@@ -210,8 +211,8 @@ void TestRunControl::tickMatchesSingleSteps()
         PlaceBody(copy.universe, b.FName, b.FPosition, b.FVelocity, b.FMass, b.FRadius).FForce =
             b.FForce;
     }
-    const double dt = Universe->FTimeScale / 10000;
-    for (int i = 0; i < 10000; ++i)
+    const double dt = Universe->FTimeScale / kStepsPerTick;
+    for (int i = 0; i < kStepsPerTick; ++i)
         copy.universe->Step(dt);
     QList<int> points;
     for (const TPlanet *b : bodies)
@@ -259,7 +260,7 @@ void TestRunControl::trackText()
     Boxes boxes;
     auto *track = Control<QLineEdit>("Track");
     Paste(track, "7");
-    QCOMPARE(Universe->FTrackLength, 70);
+    QCOMPARE(Universe->FTrackLength, 7 * kTrackPointsPerSecond);
 
     Paste(track, text);
     QCOMPARE(track->text(), text);
@@ -278,7 +279,7 @@ void TestRunControl::minusAloneIsReportedAtOnce()
     QTest::keyClick(track, '-');
     QCOMPARE(boxes.texts, QStringList{kInvalidTrack});
     QTest::keyClick(track, '1');
-    QCOMPARE(Universe->FTrackLength, -10);
+    QCOMPARE(Universe->FTrackLength, -kTrackPointsPerSecond);
     QCOMPARE(boxes.texts.size(), 1);
 }
 
@@ -290,10 +291,12 @@ void TestRunControl::trackLength_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("frames");
     QTest::addColumn<int>("points");
-    QTest::newRow("still growing") << "2" << 11 << 21;
-    QTest::newRow("full at length plus two") << "2" << 12 << 22;
-    QTest::newRow("stays full") << "2" << 20 << 22;
-    QTest::newRow("shorter length trims") << "0.5" << 1 << 7;
+    // A 2 s track keeps its length plus two points: the newest and the oldest.
+    const int twoSeconds = 2 * kTrackPointsPerSecond;
+    QTest::newRow("still growing") << "2" << 11 << twoSeconds + 1;
+    QTest::newRow("full at length plus two") << "2" << 12 << twoSeconds + 2;
+    QTest::newRow("stays full") << "2" << 20 << twoSeconds + 2;
+    QTest::newRow("shorter length trims") << "0.5" << 1 << kTrackPointsPerSecond / 2 + 2;
     QTest::newRow("off removes the track") << "0" << 1 << 0;
     QTest::newRow("negative keeps the newest point") << "-1" << 1 << 1;
 }

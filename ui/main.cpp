@@ -3,6 +3,7 @@
 // tick blocks the window for its ten thousand steps and one frame.
 #include "ui/main.h"
 
+#include "core/tick.h"
 #include "platform/application.h"
 #include "platform/controls.h"
 #include "platform/errors.h"
@@ -352,7 +353,7 @@ void TForm1::StartClick()
 {
     if (Start->text() == kStartCaption) {
         Start->setText(kStopCaption);
-        Timer1->setInterval(100);
+        Timer1->setInterval(kTickIntervalMs);
         Timer1->start();
     } else {
         Start->setText(kStartCaption);
@@ -365,7 +366,7 @@ void TForm1::Timer1Timer()
     if (!m_alive)
         return;
     try {
-        Universe->StepMany(Universe->FTimeScale / 10000.0, 10000);
+        Universe->StepMany(Universe->FTimeScale / double(kStepsPerTick), kStepsPerTick);
         Rearrange();
     } catch (const std::exception &error) {
         // A fault that comes back every tick is reported once: the run stops.
@@ -397,7 +398,7 @@ void TForm1::ReadTrack(bool userEdit)
     try {
         double tenfold = TextToReal(text);
         fp::Clear(tenfold);
-        tenfold *= 10.0;
+        tenfold *= double(kTrackPointsPerSecond);
         fp::Check(tenfold);
         Universe->FTrackLength = RoundToInt32(tenfold);
         m_reportedTrack.clear();

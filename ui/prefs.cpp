@@ -1,5 +1,6 @@
 #include "ui/prefs.h"
 
+#include "core/tick.h"
 #include "core/vector.h"
 #include "platform/application.h"
 #include "platform/controls.h"
@@ -57,7 +58,7 @@ double Unit(const QLineEdit *mantissa, int32_t power, bool positive)
 // The dialog shows a time scale as a 64-bit count of minutes and the rest.
 double CheckedTimeScale(double value)
 {
-    TruncToInt64(value / 600.0);
+    TruncToInt64(value / (60.0 * kShownTimeDivisor));
     return value;
 }
 
@@ -127,10 +128,11 @@ void TPreferences::ShowTime(double timeScale)
 {
     // Each step truncates toward zero, so a negative time shows as negative
     // parts: −432000 is 0 days and −12 hours.
-    const int64_t minutes = TruncToInt64(timeScale / 600.0);
-    double rest = timeScale - double(minutes) * 600.0;
+    const double perMinute = 60.0 * kShownTimeDivisor;
+    const int64_t minutes = TruncToInt64(timeScale / perMinute);
+    double rest = timeScale - double(minutes) * perMinute;
     fp::Clear(rest);
-    rest /= 10.0;
+    rest /= double(kShownTimeDivisor);
     fp::Check(rest);
     Seconds->setText(RealToText(rest));
     const int64_t hours = TruncToInt64(double(minutes) / 60.0);
@@ -163,7 +165,7 @@ void TPreferences::OkClick()
         u.FTimeScale = CheckedTimeScale(scale);
         double minutes = TextToReal(Minutes->text()), seconds = TextToReal(Seconds->text());
         fp::Clear(scale, minutes, seconds);
-        scale = ((scale + minutes) * 60.0 + seconds) * 10.0;
+        scale = ((scale + minutes) * 60.0 + seconds) * double(kShownTimeDivisor);
         fp::Check(scale);
         u.FTimeScale = CheckedTimeScale(scale);
     } catch (const std::exception &) {
