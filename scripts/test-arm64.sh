@@ -25,8 +25,10 @@ quietly() {
 : >"$log"
 quietly cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DSIM_BENCH=OFF \
     -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/aarch64-linux-gnu.cmake" -DQT_HOST_PATH=/usr
-tests=(tst_vector tst_universe tst_numtext tst_kernel tst_render tst_camera tst_reference)
+tests=(tst_vector tst_universe tst_numtext tst_kernel tst_render tst_camera tst_image tst_reference)
 quietly cmake --build "$build" -j "$(nproc)" --target "${tests[@]}"
 names=$(IFS='|'; echo "${tests[*]}")
 QT_QPA_PLATFORM=offscreen ctest --test-dir "$build" --output-on-failure -j "$(nproc)" \
-    -R "^($names)\$"
+    -R "^($names)\$" --output-log "$build/tests.log"
+# The reference run's checksum, which the test compared with x86-64's.
+grep -o 'reference checksum (scalar path): [0-9a-f]*' "$build/tests.log" | head -n 1
