@@ -4,6 +4,7 @@
 #include "core/universe.h"
 #include "platform/errors.h"
 
+#include "coretest.h"
 #include "placebody.h"
 
 #include <QtTest>
@@ -12,7 +13,8 @@
 #include <cmath>
 #include <memory>
 
-Q_DECLARE_METATYPE(TVector)
+using coretest::Same;
+using coretest::Text;
 
 namespace {
 
@@ -52,12 +54,6 @@ QList<TVector> AbsoluteTrack(const TPlanet &b)
     return points;
 }
 
-QByteArray Text(const TVector &v)
-{
-    return "(" + QByteArray::number(v.x, 'g', 17) + ", " + QByteArray::number(v.y, 'g', 17) + ", " +
-           QByteArray::number(v.z, 'g', 17) + ")";
-}
-
 // Equal to rounding, component by component.
 bool Near(const TVector &a, const TVector &b)
 {
@@ -69,12 +65,7 @@ bool Near(const TVector &a, const TVector &b)
 
 QString Where(QPoint p) { return QStringLiteral("at %1, %2").arg(p.x()).arg(p.y()); }
 
-bool Same(const TVector &a, const TVector &b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
-
 } // namespace
-
-#define COMPARE_VECTORS(how, actual, expected)                                                     \
-    QVERIFY2(how(actual, expected), Text(actual) + " instead of " + Text(expected))
 
 class TestCamera : public QObject {
     Q_OBJECT

@@ -17,6 +17,10 @@
 #include <cmath>
 #include <optional>
 
+using coretest::Same;
+using uitest::Control;
+using uitest::FindBody;
+
 namespace {
 
 const QString kInvalidBody = QStringLiteral("Invalid value(s) in input field(s)!!");
@@ -44,26 +48,6 @@ bool Near(const TVector &a, const TVector &b)
     const double scale = std::max({std::fabs(b.x), std::fabs(b.y), std::fabs(b.z), 1e-300});
     return std::fabs(a.x - b.x) <= 1e-12 * scale && std::fabs(a.y - b.y) <= 1e-12 * scale &&
            std::fabs(a.z - b.z) <= 1e-12 * scale;
-}
-
-QByteArray Text(const TVector &v)
-{
-    return "(" + QByteArray::number(v.x, 'g', 17) + ", " + QByteArray::number(v.y, 'g', 17) + ", " +
-           QByteArray::number(v.z, 'g', 17) + ")";
-}
-
-bool Same(const TVector &a, const TVector &b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
-
-// A control of the main window, found as the user's tools find it: by name.
-template <class T> T *Control(const char *name)
-{
-    return Form1->findChild<T *>(QLatin1String(name));
-}
-
-TPlanet *Body(const QString &name)
-{
-    const PPlanet cell = Universe->FindPlanet(name);
-    return cell ? *cell : nullptr;
 }
 
 QStringList ListedNames()
@@ -105,10 +89,6 @@ QString ShownText(const QObject *control)
 } // namespace
 
 Q_DECLARE_METATYPE(Fields)
-Q_DECLARE_METATYPE(TVector)
-
-#define COMPARE_VECTORS(how, actual, expected)                                                     \
-    QVERIFY2(how(actual, expected), Text(actual) + " instead of " + Text(expected))
 
 class TestEditor : public QObject {
     Q_OBJECT
@@ -269,7 +249,7 @@ void TestEditor::addBody(const QString &name, const Fields &fields)
     typeName(name);
     fill(fields);
     click("Save");
-    QVERIFY2(Body(name), qPrintable(name + " was not added"));
+    QVERIFY2(FindBody(name), qPrintable(name + " was not added"));
 }
 
 void TestEditor::pickColour(const QColor &colour)
@@ -383,7 +363,7 @@ void TestEditor::refreshRecordsTrackPoints()
     typeInto(Control<QLineEdit>("Track"), "100");
     addBody("Earth", kEarthFields);
     addBody("Mars", kMarsFields);
-    const TPlanet *earth = Body("Earth"), *mars = Body("Mars");
+    const TPlanet *earth = FindBody("Earth"), *mars = FindBody("Mars");
     QVERIFY(earth && mars);
     const int earthPoints = earth->TrackCount(), marsPoints = mars->TrackCount();
     if (byResize)
@@ -432,7 +412,7 @@ void TestEditor::addBody()
     click("Save");
 
     QCOMPARE(m_messages, QStringList());
-    const TPlanet *earth = Body("Earth");
+    const TPlanet *earth = FindBody("Earth");
     QVERIFY(earth);
     COMPARE_VECTORS(Near, earth->FPosition, position);
     COMPARE_VECTORS(Near, earth->FVelocity, velocity);
@@ -540,9 +520,9 @@ void TestEditor::editBody()
     click("Save");
 
     QCOMPARE(m_messages, badField.isEmpty() ? QStringList() : QStringList{kInvalidBody});
-    const TPlanet *earth = Body("Earth");
+    const TPlanet *earth = FindBody("Earth");
     QVERIFY(earth);
-    const TPlanet *mars = Body("Mars");
+    const TPlanet *mars = FindBody("Mars");
     QVERIFY(mars);
     const TVector position = stored >= 1 ? mars->FPosition : TVector{1e8, 2e8, 3e8};
     const TVector velocity = stored >= 2 ? mars->FVelocity : TVector{4, 5, 6};
@@ -644,7 +624,7 @@ void TestEditor::nameInOtherCaseAddsBody()
 
     QCOMPARE(m_messages, QStringList());
     QCOMPARE(Universe->PlanetCount(), 2);
-    const TPlanet *earth = Body("Earth"), *other = Body("earth");
+    const TPlanet *earth = FindBody("Earth"), *other = FindBody("earth");
     QVERIFY(earth && other);
     COMPARE_VECTORS(Near, earth->FPosition, (TVector{1e8, 2e8, 3e8}));
     COMPARE_VECTORS(Near, other->FPosition, (TVector{-7e8, 8e8, 9e8}));
@@ -660,7 +640,7 @@ void TestEditor::clickingCircleSelectsBody()
     addBody("Mars", kMarsFields);
     QCOMPARE(Form1->PlanetList->currentText(), QStringLiteral("Mars"));
 
-    TPlanet *earth = Body("Earth");
+    TPlanet *earth = FindBody("Earth");
     QVERIFY(earth);
     QVERIFY(earth->isVisible());
     QTest::mouseClick(earth, Qt::LeftButton);
@@ -680,7 +660,7 @@ void TestEditor::deleteBody()
     addBody("Venus", kEarthFields);
     typeName("Mars");
     const QStringList fields = FieldTexts();
-    const TPlanet *earth = Body("Earth"), *venus = Body("Venus");
+    const TPlanet *earth = FindBody("Earth"), *venus = FindBody("Venus");
     QVERIFY(earth && venus);
     const int earthPoints = earth->TrackCount(), venusPoints = venus->TrackCount();
 
@@ -724,8 +704,8 @@ void TestEditor::colourDialog()
     if (loadFirst) {
         pickColour(Qt::blue);
         addBody("Earth", kEarthFields);
-        QVERIFY(Body("Earth"));
-        QCOMPARE(Body("Earth")->BrushColor(), QColor(Qt::blue));
+        QVERIFY(FindBody("Earth"));
+        QCOMPARE(FindBody("Earth")->BrushColor(), QColor(Qt::blue));
     }
     typeName("Mars");
     fill(kMarsFields);
@@ -734,8 +714,8 @@ void TestEditor::colourDialog()
         pickColour(answer);
     click("Save");
 
-    QVERIFY(Body("Mars"));
-    QCOMPARE(Body("Mars")->BrushColor(), saved);
+    QVERIFY(FindBody("Mars"));
+    QCOMPARE(FindBody("Mars")->BrushColor(), saved);
     QCOMPARE(m_customColours.size(), answers.size());
     for (const QList<QColor> &custom : std::as_const(m_customColours)) {
         QCOMPARE(custom.size(), 16);
@@ -765,7 +745,7 @@ void TestEditor::savingSitOnAnchorSteps()
     addBody("Moon", {"10", "0", "0", "0", "0", "0", "0.5", "1"});
     typeName("Earth");
     click("SitOn");
-    TPlanet *earth = Body("Earth"), *moon = Body("Moon");
+    TPlanet *earth = FindBody("Earth"), *moon = FindBody("Moon");
     QVERIFY(earth && moon);
     QCOMPARE(Universe->FSitOn, Universe->FindPlanet("Earth"));
     QCOMPARE(Form1->SitOn->text(), QStringLiteral("Get &off"));

@@ -21,11 +21,6 @@ const QString kStart = QStringLiteral("S&tart");
 
 QLineEdit *Field(const QString &name) { return Control<QLineEdit>(Preferences, name); }
 
-void Click(QWidget *window, const char *button)
-{
-    QTest::mouseClick(Control<QPushButton>(window, QLatin1String(button)), Qt::LeftButton);
-}
-
 void Open() { Click(Form1, "Preferences"); }
 void Ok() { Click(Preferences, "Ok"); }
 

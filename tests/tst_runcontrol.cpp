@@ -20,6 +20,9 @@
 #include <memory>
 
 using namespace uitest;
+using coretest::Finite;
+using coretest::Same;
+using coretest::Text;
 
 namespace {
 
@@ -27,8 +30,6 @@ const double kUnit = 1e8; // the starting distance unit, in metres
 const QString kInvalidTrack = QStringLiteral("Invalid value in input field!!");
 const QString kStart = QStringLiteral("S&tart");
 const QString kStop = QStringLiteral("S&top");
-
-void Click(const char *button) { QTest::mouseClick(Control<QPushButton>(button), Qt::LeftButton); }
 
 // Replaces a field's text in one edit: pasted over the selection, or deleted.
 void Paste(QLineEdit *edit, const QString &text)
@@ -56,14 +57,6 @@ void AddBody(const QString &name, const QString &values)
 // Makes a body the editor's current one by typing its name.
 void Select(const QString &name) { Type(Control<QComboBox>("PlanetList")->lineEdit(), name); }
 
-TPlanet &Body(const QString &name)
-{
-    const PPlanet cell = Universe->FindPlanet(name);
-    if (!cell)
-        qFatal("No body named %s", qPrintable(name));
-    return **cell;
-}
-
 // Delivers a click as the window system does, and tells whether both halves
 // were handled to their end.
 bool ClickDelivered(QWidget *control)
@@ -77,30 +70,12 @@ bool ClickDelivered(QWidget *control)
     return QApplication::sendEvent(control, &press) && QApplication::sendEvent(control, &release);
 }
 
-bool Finite(const TVector &v)
-{
-    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
-}
-
-bool Same(const TVector &a, const TVector &b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
-
-QByteArray Text(const TVector &v)
-{
-    return "(" + QByteArray::number(v.x, 'g', 17) + ", " + QByteArray::number(v.y, 'g', 17) + ", " +
-           QByteArray::number(v.z, 'g', 17) + ")";
-}
-
 double Distance(const TVector &a, const TVector &b)
 {
     return std::hypot(a.x - b.x, a.y - b.y, a.z - b.z);
 }
 
 } // namespace
-
-Q_DECLARE_METATYPE(TVector)
-
-#define COMPARE_VECTORS(actual, expected)                                                          \
-    QVERIFY2(Same(actual, expected), Text(actual) + " instead of " + Text(expected))
 
 class TestRunControl : public QObject {
     Q_OBJECT
@@ -223,8 +198,8 @@ void TestRunControl::tickMatchesSingleSteps()
     for (qsizetype i = 0; i < bodies.size(); ++i) {
         const TPlanet &b = *bodies[i];
         const TPlanet &c = **copy.universe->FindPlanet(b.FName);
-        COMPARE_VECTORS(b.FPosition, c.FPosition);
-        COMPARE_VECTORS(b.FVelocity, c.FVelocity);
+        COMPARE_VECTORS(Same, b.FPosition, c.FPosition);
+        COMPARE_VECTORS(Same, b.FVelocity, c.FVelocity);
         QCOMPARE(b.TrackCount(), points[i] + 1);
     }
     // The pull did something: the Earth left its straight line in x.
@@ -340,9 +315,9 @@ void TestRunControl::sitOn()
     QTest::mouseClick(sitOn, Qt::LeftButton);
     const TPlanet &ship = Body("Ship");
     const TPlanet &moon = Body("Moon");
-    COMPARE_VECTORS(ship.FPosition, (TVector{0, 0, -0.5 * kUnit}));
+    COMPARE_VECTORS(Same, ship.FPosition, (TVector{0, 0, -0.5 * kUnit}));
     QVERIFY(ship.isHidden());
-    COMPARE_VECTORS(moon.FPosition, (TVector{0, 0, 9.5 * kUnit}));
+    COMPARE_VECTORS(Same, moon.FPosition, (TVector{0, 0, 9.5 * kUnit}));
     QVERIFY(!moon.isHidden());
     QCOMPARE(sitOn->text(), QStringLiteral("Get &off"));
     for (const char *field : {"VX", "VY", "VZ"})
