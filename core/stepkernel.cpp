@@ -109,6 +109,7 @@ struct Choice {
 
 Choice &Chosen()
 {
+    // One for the whole program: every universe runs on the same processor.
     static Choice choice;
     return choice;
 }

@@ -112,7 +112,7 @@ void TImage::Polyline(const QPoint *points, int count)
     m_penPos = points[count - 1];
     if (m_image.isNull() || count < 2)
         return;
-    static thread_local std::vector<QLineF> lines;
+    std::vector<QLineF> &lines = m_lines;
     lines.clear();
     const QRectF box(-2.0, -2.0, m_image.width() + 4.0, m_image.height() + 4.0);
     // Clipping leaves a segment whose ends are both inside the box exactly as

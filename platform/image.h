@@ -9,6 +9,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <vector>
 
 class TImage : public QWidget {
     Q_OBJECT
@@ -47,4 +48,5 @@ private:
     QColor m_pen{Qt::black};
     QColor m_brush{Qt::white};
     QPoint m_penPos;
+    std::vector<QLineF> m_lines; // Polyline's segments, kept to spare an allocation a call
 };

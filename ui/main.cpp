@@ -24,6 +24,10 @@
 
 #include <cmath>
 
+// Program-wide, as the handlers and the units dialog reach them by these names:
+// the main window (owned by main()), the universe it shows (owned by the
+// window, which deletes it), and the editor's current body (a reference cell
+// owned by the universe's list; null when there is none).
 TForm1 *Form1 = nullptr;
 TUniverse *Universe = nullptr;
 PPlanet ActivePlanet = nullptr;

@@ -15,6 +15,7 @@
 
 #include <exception>
 
+// The units dialog, program-wide as the main window reaches it by this name.
 TPreferences *Preferences = nullptr;
 
 namespace {
@@ -122,6 +123,12 @@ TPreferences::TPreferences(QWidget *parent) : QDialog(parent)
                  Seconds, Ok, Cancel});
     connect(Ok, &QPushButton::clicked, this, Reported(this, &TPreferences::OkClick));
     connect(Cancel, &QPushButton::clicked, this, Reported(this, &TPreferences::CancelClick));
+}
+
+TPreferences::~TPreferences()
+{
+    if (::Preferences == this)
+        ::Preferences = nullptr;
 }
 
 void TPreferences::ShowTime(double timeScale)
