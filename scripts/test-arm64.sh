@@ -29,6 +29,7 @@ tests=(tst_vector tst_universe tst_numtext tst_kernel tst_render tst_camera tst_
 quietly cmake --build "$build" -j "$(nproc)" --target "${tests[@]}"
 names=$(IFS='|'; echo "${tests[*]}")
 QT_QPA_PLATFORM=offscreen ctest --test-dir "$build" --output-on-failure -j "$(nproc)" \
-    -R "^($names)\$" --output-log "$build/tests.log"
+    -R "^($names)\$"
 # The reference run's checksum, which the test compared with x86-64's.
-grep -o 'reference checksum (scalar path): [0-9a-f]*' "$build/tests.log" | head -n 1
+grep -o 'reference checksum (scalar path): [0-9a-f]*' "$build/Testing/Temporary/LastTest.log" |
+    head -n 1
