@@ -19,13 +19,16 @@ extern "C" size_t __sanitizer_get_current_allocated_bytes();
 namespace {
 
 // Bytes of heap in use, as the allocator counts them: AddressSanitizer's own
-// allocator replaces malloc's in the sanitizer build and keeps its own count.
+// allocator replaces malloc's in the sanitizer build and keeps its own count;
+// malloc's count includes the large blocks it maps on their own (the frame's
+// image is one).
 size_t HeapInUse()
 {
 #if defined(__SANITIZE_ADDRESS__)
     return __sanitizer_get_current_allocated_bytes();
 #else
-    return mallinfo2().uordblks;
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
 #endif
 }
 
@@ -44,6 +47,7 @@ void TestLongRun::memoryStaysFlat()
     universe->resize(802, 602);
     universe->FImage->setGeometry(1, 1, 800, 600);
     universe->FTrackLength = 50;
+    universe->Redraw(); // the empty frame makes the image, which stays
 
     const size_t empty = HeapInUse();
     std::mt19937_64 random(7);
