@@ -7,63 +7,154 @@
 #include "platform/errors.h"
 
 #include <cmath>
+#include <vector>
+
+// A frame's camera steps are all or nothing: every value they rewrite is
+// logged in m_cameraUndo before it is overwritten, in the order the bodies
+// are visited, so that a step that cannot compute some body's new values puts
+// every body back as it was before the frame's first camera step.
 
 namespace {
 
-// Which plane a turn works in: (x, z) about the y axis, or (y, z) about x.
-enum class Plane { XZ, YZ };
+// A point (side, z) turned by −angle in its plane: z along the view, side
+// across it (x for a turn about the y axis, y for one about the x axis).
+struct Turned {
+    double side, z;
+};
 
-double &Side(TVector &v, Plane plane) { return plane == Plane::XZ ? v.x : v.y; }
+// The turn with no flag test of its own. The squares, and the quotient inside
+// the angle, may raise the overflow flag for points the careful turn still
+// turns; a caller that sees a flag does the body again carefully.
+struct Fast {
+    static Turned Turn(double side, double z, double angle)
+    {
+        const double a = AngleFromZUnflagged(side, z);
+        const double rho = std::sqrt(z * z + side * side);
+        const double turned = a - angle;
+        return {rho * std::sin(turned), rho * std::cos(turned)};
+    }
+    template <class... T> static void Checkpoint(T &...) {}
+};
 
-double Angle(const TVector &v, Plane plane) { return plane == Plane::XZ ? AngleXZ(v) : AngleYZ(v); }
+// The same arithmetic, flags tested after every group of operations, and
+// total for every point whose turned result is finite: where the squares
+// overflow, the hypotenuse is taken of the point scaled down by a power of
+// two and the result scaled up again. The scaling is exact but for a
+// component too small beside the other to change the root; it is used only
+// where the plain squares overflow, so every other point keeps the bits of
+// the plain formula.
+struct Careful {
+    static Turned Turn(double side, double z, double angle)
+    {
+        // AngleXZ leaves the flags as it found them.
+        const double a = AngleXZ(TVector{side, 0.0, z});
+        fp::Clear(side, z);
+        double sum = z * z + side * side;
+        fp::Fence(sum);
+        double scale = 1.0;
+        if (std::isinf(sum)) {
+            constexpr double kDown = 0x1p-600;
+            double zs = z * kDown, ss = side * kDown;
+            fp::Clear(zs, ss);
+            sum = zs * zs + ss * ss;
+            scale = 0x1p600;
+        }
+        const double rho = std::sqrt(sum);
+        const double turned = a - angle;
+        Turned r{rho * std::sin(turned) * scale, rho * std::cos(turned) * scale};
+        fp::Check(r.side, r.z);
+        return r;
+    }
+    template <class... T> static void Checkpoint(T &...values)
+    {
+        fp::Check(values...);
+        fp::Clear();
+    }
+};
 
-// p turned by −angle in the plane: (side, z) of the result.
-void Turn(const TVector &p, Plane plane, double angle, double &side, double &z)
+// One stage of the look-at for one body: its position, velocity and track
+// turned by −angle about the y axis (Side is x) or the x axis (Side is y).
+// The velocity turns as the difference of two turned points; the track keeps
+// its encoding, its older points turned as absolute positions and stored
+// again as offsets. With a log, every value is logged before it is
+// overwritten. Each point is turned independently of the one before, but for
+// an addition, so the processor overlaps the points of a track.
+template <class Mode, double TVector::*Side>
+void TurnStage(TPlanet &b, double angle, std::vector<TVector> *log)
 {
-    const double s = plane == Plane::XZ ? p.x : p.y;
-    const double rho = std::sqrt(p.z * p.z + s * s);
-    const double a = Angle(p, plane) - angle;
-    z = rho * std::cos(a);
-    side = rho * std::sin(a);
-}
-
-// Turns one body's position, velocity and track in place. The velocity turns
-// as the difference of two turned points; the track keeps its encoding, its
-// older points turned as absolute positions and stored again as offsets.
-void TurnBody(TPlanet &b, Plane plane, double angle)
-{
-    double side, z, qSide, qZ;
-    const TVector p = b.FPosition;
-    TVector q;
-    VecAdd(p, b.FVelocity, q);
-    Turn(p, plane, angle, side, z);
-    Turn(q, plane, angle, qSide, qZ);
-    qZ -= z;
-    qSide -= side;
-    fp::Check(z, side, qZ, qSide);
-    b.FPosition.z = z;
-    Side(b.FPosition, plane) = side;
-    b.FVelocity.z = qZ;
-    Side(b.FVelocity, plane) = qSide;
+    TVector p = b.FPosition, v = b.FVelocity, q;
+    VecAdd(p, v, q);
+    Mode::Checkpoint(q);
+    const Turned tp = Mode::Turn(p.*Side, p.z, angle);
+    const Turned tq = Mode::Turn(q.*Side, q.z, angle);
+    double vz = tq.z - tp.z, vSide = tq.side - tp.side;
+    Mode::Checkpoint(vz, vSide);
+    if (log) {
+        log->push_back(b.FPosition);
+        log->push_back(b.FVelocity);
+    }
+    b.FPosition.z = tp.z;
+    b.FPosition.*Side = tp.side;
+    b.FVelocity.z = vz;
+    b.FVelocity.*Side = vSide;
 
     TTrackPoint *point = b.FTrack;
     if (!point)
         return;
+    // w walks the unturned absolute positions; prev is the last one turned.
     TVector w = point->value;
-    Turn(w, plane, angle, side, z);
-    fp::Check(z, side);
-    point->value.z = z;
-    Side(point->value, plane) = side;
-    double prevSide = side, prevZ = z;
+    Turned prev = Mode::Turn(w.*Side, w.z, angle);
+    if (log)
+        log->push_back(point->value);
+    point->value.z = prev.z;
+    point->value.*Side = prev.side;
     for (point = point->next; point; point = point->next) {
         VecAdd(w, point->value, w);
-        Turn(w, plane, angle, side, z);
-        double dz = z - prevZ, dSide = side - prevSide;
-        fp::Check(dz, dSide);
+        Mode::Checkpoint(w);
+        const Turned r = Mode::Turn(w.*Side, w.z, angle);
+        double dz = r.z - prev.z, dSide = r.side - prev.side;
+        Mode::Checkpoint(dz, dSide);
+        if (log)
+            log->push_back(point->value);
         point->value.z = dz;
-        Side(point->value, plane) = dSide;
-        prevZ = z;
-        prevSide = side;
+        point->value.*Side = dSide;
+        prev = r;
+    }
+}
+
+// Both stages for one body: about y by a1, then about x by a2 on what the
+// first left, each only if its angle is not 0. The first stage that runs logs.
+template <class Mode> void TurnBody(TPlanet &b, double a1, double a2, std::vector<TVector> &log)
+{
+    if (a1 != 0.0)
+        TurnStage<Mode, &TVector::x>(b, a1, &log);
+    if (a2 != 0.0)
+        TurnStage<Mode, &TVector::y>(b, a2, a1 != 0.0 ? nullptr : &log);
+}
+
+// Puts back what a look-at logged, from the body at node on, in list order
+// and as far as the log goes.
+void RestoreTurn(TPlanetNode *node, const TVector *at, const TVector *end)
+{
+    for (; node && at != end; node = node->next) {
+        TPlanet &b = **node->planet;
+        b.FPosition = *at++;
+        if (at == end)
+            return;
+        b.FVelocity = *at++;
+        for (TTrackPoint *point = b.FTrack; point && at != end; point = point->next)
+            point->value = *at++;
+    }
+}
+
+// Puts back what a sit-on logged: each body's position and newest track point.
+void RestoreSitOn(TPlanetNode *node, const TVector *at, const TVector *end)
+{
+    for (; node && at != end; node = node->next) {
+        TPlanet &b = **node->planet;
+        b.FPosition = *at++;
+        if (b.FTrack && at != end)
+            b.FTrack->value = *at++;
     }
 }
 
@@ -73,6 +164,7 @@ void TUniverse::ApplySitOn()
 {
     // The viewer sits on the anchor's surface, on its +z side.
     const TPlanet &anchor = **FSitOn;
+    m_cameraUndo.clear();
     fp::Clear();
     TVector c{anchor.FPosition.x, anchor.FPosition.y, anchor.FPosition.z + anchor.FRadius};
     VecNeg(c, c);
@@ -83,11 +175,17 @@ void TUniverse::ApplySitOn()
         VecAdd(b.FPosition, c, p);
         if (b.FTrack)
             VecAdd(b.FTrack->value, c, newest);
-        fp::Check(p, newest);
+        if (const unsigned flags = fp::Raised(p, newest)) [[unlikely]] {
+            RestoreSitOn(FPlanets, m_cameraUndo.data(), m_cameraUndo.data() + m_cameraUndo.size());
+            fp::ThrowRaised(flags);
+        }
+        m_cameraUndo.push_back(b.FPosition);
         b.FPosition = p;
         // Older track points are offsets and move with the newest one.
-        if (b.FTrack)
+        if (b.FTrack) {
+            m_cameraUndo.push_back(b.FTrack->value);
             b.FTrack->value = newest;
+        }
     }
 }
 
@@ -100,13 +198,32 @@ void TUniverse::ApplyLookAt()
     const double a2 = AngleYZ(target);
     if (a1 == 0.0 && a2 == 0.0)
         return;
-    fp::Clear();
-    for (TPlanetNode *node = FPlanets; node; node = node->next) {
-        TPlanet &b = **node->planet;
-        if (a1 != 0.0)
-            TurnBody(b, Plane::XZ, a1);
-        if (a2 != 0.0)
-            TurnBody(b, Plane::YZ, a2);
+    // Redraw sits on before it looks at: with a sit-on anchor the log already
+    // holds this frame's sit-on, which a failure here undoes as well.
+    if (!FSitOn)
+        m_cameraUndo.clear();
+    const size_t sitOnEntries = m_cameraUndo.size();
+    try {
+        for (TPlanetNode *node = FPlanets; node; node = node->next) {
+            TPlanet &b = **node->planet;
+            const size_t mark = m_cameraUndo.size();
+            fp::Clear();
+            TurnBody<Fast>(b, a1, a2, m_cameraUndo);
+            if (fp::Raised()) [[unlikely]] {
+                // Perhaps only squares or a steep angle overflowed, which the
+                // careful turn copes with; perhaps a value cannot be had.
+                RestoreTurn(node, m_cameraUndo.data() + mark,
+                            m_cameraUndo.data() + m_cameraUndo.size());
+                m_cameraUndo.resize(mark);
+                fp::Clear();
+                TurnBody<Careful>(b, a1, a2, m_cameraUndo);
+            }
+        }
+    } catch (...) {
+        const TVector *log = m_cameraUndo.data();
+        RestoreTurn(FPlanets, log + sitOnEntries, log + m_cameraUndo.size());
+        RestoreSitOn(FPlanets, log, log + sitOnEntries);
+        throw;
     }
 }
 

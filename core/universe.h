@@ -120,6 +120,11 @@ private:
     void ApplyLookAt();
 
     int m_count = 0;
+    // What the camera steps of the current frame overwrote, so that a step
+    // that fails part way can put every body back (core/camera.cpp). Kept
+    // from frame to frame, so that a frame allocates nothing once the tracks
+    // are full.
+    std::vector<TVector> m_cameraUndo;
     // Scratch of the step kernel, sized when bodies come and go so that a step
     // allocates nothing.
     std::vector<double> m_scratch;

@@ -40,28 +40,13 @@ void VecResize(const TVector &direction, TVector &dst, double length)
 
 namespace {
 
-// π/4 as the angle routines derive it; every constant is a multiple of it.
-const double kQuarterPi = std::atan(1.0);
-
 // The angle of (a, z) from +z towards +a. The quotient a / z may overflow for a
 // tiny z; its arctangent is then ±π/2, which is the right angle, so the
 // routine restores the status flags and never reports an error.
 double AngleFromZ(double a, double z)
 {
     const fp::TSavedFlags saved = fp::Save(a, z);
-    double theta = 0.0;
-    if (z == 0.0) {
-        if (a > 0.0)
-            theta = 2.0 * kQuarterPi;
-        else if (a < 0.0)
-            theta = 6.0 * kQuarterPi;
-    } else if (z > 0.0) {
-        theta = std::atan(a / z);
-    } else {
-        theta = std::atan(a / z) - 4.0 * kQuarterPi;
-    }
-    if (theta < 0.0)
-        theta += 8.0 * kQuarterPi;
+    double theta = AngleFromZUnflagged(a, z);
     fp::Restore(saved, theta);
     return theta;
 }

@@ -3,6 +3,7 @@
 // decimal split the units dialog shows. Stateless; nothing allocates.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 
 struct TVector {
@@ -23,6 +24,31 @@ void VecResize(const TVector &direction, TVector &dst, double length);
 double AngleXZ(const TVector &v);
 // The same for (y, z), from +z towards +y.
 double AngleYZ(const TVector &v);
+
+// π/4 as the angle routines derive it; every angle constant is a multiple of it.
+inline const double kQuarterPi = std::atan(1.0);
+
+// The arithmetic of AngleXZ and AngleYZ for the point (a, z), inline and
+// without their care for the status flags: the quotient a / z may raise the
+// overflow flag for a tiny z, where the angle is still right. For callers
+// that test the flags once for many points and redo those points carefully.
+inline double AngleFromZUnflagged(double a, double z)
+{
+    double theta = 0.0;
+    if (z == 0.0) {
+        if (a > 0.0)
+            theta = 2.0 * kQuarterPi;
+        else if (a < 0.0)
+            theta = 6.0 * kQuarterPi;
+    } else if (z > 0.0) {
+        theta = std::atan(a / z);
+    } else {
+        theta = std::atan(a / z) - 4.0 * kQuarterPi;
+    }
+    if (theta < 0.0)
+        theta += 8.0 * kQuarterPi;
+    return theta;
+}
 
 // base^exponent by repeated squaring; throws EMathError when the squaring
 // overflows, which it does for |exponent| >= 256 with base 10.

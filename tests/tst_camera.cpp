@@ -1,17 +1,40 @@
 // The camera and the frame: sitting on a body, looking at one (tracks and
-// velocities turning with the positions), the drawn frame, and a frame that
-// fails part way.
+// velocities turning with the positions), the camera's bits against the
+// literal camera steps, camera steps that fail (nothing moves) or that only
+// the scaled hypotenuse can take, the drawn frame, and a frame that fails
+// part way.
 #include "core/universe.h"
 #include "platform/errors.h"
 
 #include "coretest.h"
+#include "literalcamera.h"
 #include "placebody.h"
 
 #include <QtTest>
 
 #include <algorithm>
+#include <atomic>
+#include <bit>
 #include <cmath>
+#include <cstdlib>
 #include <memory>
+#include <new>
+#include <random>
+
+// Every allocation of the program is counted, to show what a frame allocates.
+namespace {
+std::atomic<long> g_allocations{0};
+}
+
+void *operator new(std::size_t size)
+{
+    ++g_allocations;
+    if (void *p = std::malloc(size ? size : 1))
+        return p;
+    throw std::bad_alloc();
+}
+void operator delete(void *p) noexcept { std::free(p); }
+void operator delete(void *p, std::size_t) noexcept { std::free(p); }
 
 using coretest::Same;
 using coretest::Text;
@@ -65,7 +88,79 @@ bool Near(const TVector &a, const TVector &b)
 
 QString Where(QPoint p) { return QStringLiteral("at %1, %2").arg(p.x()).arg(p.y()); }
 
+// Everything the bodies store, bit for bit, in list order: position,
+// velocity, force, mass, radius, and the track's points as stored.
+QList<quint64> Bits(const TUniverse &u)
+{
+    QList<quint64> bits;
+    const auto add = [&bits](const TVector &v) {
+        bits << std::bit_cast<quint64>(v.x) << std::bit_cast<quint64>(v.y)
+             << std::bit_cast<quint64>(v.z);
+    };
+    for (const TPlanetNode *node = u.FPlanets; node; node = node->next) {
+        const TPlanet &b = **node->planet;
+        add(b.FPosition);
+        add(b.FVelocity);
+        add(b.FForce);
+        bits << std::bit_cast<quint64>(b.FMass) << std::bit_cast<quint64>(b.FRadius);
+        bits << quint64(b.TrackCount());
+        for (const TTrackPoint *p = b.FTrack; p; p = p->next)
+            add(p->value);
+    }
+    return bits;
+}
+
+// Gives b a track through the given absolute positions, oldest first, encoded
+// as frames record it; b ends at the last of them.
+void GiveTrack(TPlanet &b, const QList<TVector> &positions)
+{
+    for (const TVector &at : positions) {
+        if (TTrackPoint *older = b.FTrack)
+            older->value = {older->value.x - at.x, older->value.y - at.y, older->value.z - at.z};
+        b.FTrack = new TTrackPoint{b.FTrack, at};
+        b.FPosition = at;
+    }
+}
+
+// Which anchors a frame has, by the names of their bodies.
+struct Anchors {
+    QString sitOn, lookAt;
+};
+
+void SetAnchors(TUniverse &u, const Anchors &anchors)
+{
+    u.FSitOn = anchors.sitOn.isEmpty() ? nullptr : u.FindPlanet(anchors.sitOn);
+    u.FLookAt = anchors.lookAt.isEmpty() ? nullptr : u.FindPlanet(anchors.lookAt);
+}
+
+// A random system on a view so coarse (a distance unit of 10^250 m) that
+// every body draws near the centre, whatever its place: values from 10^-3 to
+// 10^150 m, tracks of a few points, velocities and forces.
+void RandomSystem(TUniverse *&u, unsigned seed, int bodies)
+{
+    std::mt19937_64 random(seed);
+    const auto uniform = [&](double lo, double hi) {
+        return std::uniform_real_distribution<double>(lo, hi)(random);
+    };
+    const auto value = [&] {
+        return std::copysign(std::pow(10.0, uniform(-3, 150)), uniform(-1, 1));
+    };
+    u->FDistanceUnit = 1e250;
+    u->FTrackLength = 6;
+    for (int k = 0; k < bodies; ++k) {
+        TPlanet &b = PlaceBody(u, QString::number(k), {value(), value(), value()},
+                               {value(), value(), value()}, 1, 1);
+        b.FForce = {value(), value(), value()};
+        QList<TVector> track;
+        for (int i = 0; i < k % 5; ++i)
+            track << TVector{value(), value(), value()};
+        GiveTrack(b, track);
+    }
+}
+
 } // namespace
+
+Q_DECLARE_METATYPE(Anchors)
 
 class TestCamera : public QObject {
     Q_OBJECT
@@ -75,6 +170,12 @@ private slots:
     void lookAt();
     void turnKeepsTrackShape_data();
     void turnKeepsTrackShape();
+    void matchesLiteralCamera_data();
+    void matchesLiteralCamera();
+    void failingCameraMovesNothing_data();
+    void failingCameraMovesNothing();
+    void hugeValuesTurn();
+    void cameraAllocatesNothing();
     void failingBodyEndsTheFrame();
     void frameColours();
     void sitOnThenLookAt_data();
@@ -213,6 +314,203 @@ void TestCamera::turnKeepsTrackShape()
     COMPARE_VECTORS(Near, track[1], turned(points[2]));
     COMPARE_VECTORS(Near, track[2], turned(points[1]));
     COMPARE_VECTORS(Near, track[3], turned(points[0]));
+}
+
+// Frame after frame, the camera stores exactly the bits of the literal camera
+// steps, which turn one stage and test the flags at every point.
+void TestCamera::matchesLiteralCamera_data()
+{
+    QTest::addColumn<unsigned>("seed");
+    QTest::addColumn<Anchors>("anchors");
+    QTest::addColumn<bool>("steep"); // some points almost on the x-y plane
+    QTest::newRow("look at") << 1u << Anchors{"", "3"} << false;
+    QTest::newRow("look at, another system") << 2u << Anchors{"", "7"} << false;
+    QTest::newRow("sit on") << 3u << Anchors{"5", ""} << false;
+    QTest::newRow("sit on and look at") << 4u << Anchors{"2", "6"} << false;
+    QTest::newRow("one body both anchors") << 5u << Anchors{"4", "4"} << false;
+    // Their angles' quotients overflow, which raises a flag but is no error.
+    QTest::newRow("steep angles") << 6u << Anchors{"", "3"} << true;
+    // Target 0 lies at y = 0: only the turn about the y axis.
+    QTest::newRow("look at, one turn only") << 7u << Anchors{"", "0"} << false;
+}
+
+void TestCamera::matchesLiteralCamera()
+{
+    QFETCH(unsigned, seed);
+    QFETCH(Anchors, anchors);
+    QFETCH(bool, steep);
+    View production, literalView;
+    RandomSystem(production.universe, seed, 9);
+    RandomSystem(literalView.universe, seed, 9);
+    TUniverse &u = *production.universe, &l = *literalView.universe;
+    for (TUniverse *system : {&u, &l})
+        (*system->FindPlanet("0"))->FPosition.y = 0;
+    if (steep) {
+        for (TUniverse *system : {&u, &l}) {
+            for (const char *name : {"1", "4", "8"}) {
+                TPlanet &b = **system->FindPlanet(QLatin1String(name));
+                b.FPosition.z = 1e-300;
+                b.FVelocity.z = -b.FPosition.z;
+            }
+        }
+    }
+    QCOMPARE(Bits(u), Bits(l));
+    for (int frame = 0; frame < 4; ++frame) {
+        SetAnchors(u, anchors);
+        u.Redraw();
+        SetAnchors(l, anchors);
+        literal::Camera(l);
+        SetAnchors(l, {});
+        l.Redraw(); // the drawing alone
+        QCOMPARE(Bits(u), Bits(l));
+    }
+}
+
+// Systems in which some value of some body cannot be had after a camera
+// step, the body that fails first or last in the list: the frame reports the
+// error and every body keeps every bit it had. Bodies are listed newest first.
+void TestCamera::failingCameraMovesNothing_data()
+{
+    QTest::addColumn<bool>("farFirst");
+    QTest::addColumn<QString>("far"); // what of the far body overflows
+    QTest::addColumn<Anchors>("anchors");
+    for (const bool farFirst : {true, false}) {
+        const char *place = farFirst ? "far body first" : "far body last";
+        // Turned by π/4 onto the z axis, (b, 0, b) lies √2 × b ahead: beyond
+        // the largest double for b = 1.5 × 10^308.
+        QTest::addRow("%s, look at, position", place)
+            << farFirst << "position" << Anchors{"", "Target"};
+        QTest::addRow("%s, look at, velocity", place)
+            << farFirst << "velocity" << Anchors{"", "Target"};
+        QTest::addRow("%s, look at, old track point", place)
+            << farFirst << "track" << Anchors{"", "Target"};
+        // Sitting on an anchor 10^308 behind the viewer moves the far body
+        // 10^308 further.
+        QTest::addRow("%s, sit on", place) << farFirst << "behind" << Anchors{"Anchor", ""};
+        // The sit-on works, the look-at does not: the sit-on is undone too.
+        // Position plus velocity overflows whichever way the system turns.
+        QTest::addRow("%s, both anchors", place)
+            << farFirst << "velocity" << Anchors{"Anchor", "Target"};
+        QTest::addRow("%s, both anchors on one body", place)
+            << farFirst << "velocity" << Anchors{"Target", "Target"};
+    }
+}
+
+void TestCamera::failingCameraMovesNothing()
+{
+    QFETCH(bool, farFirst);
+    QFETCH(QString, far);
+    QFETCH(Anchors, anchors);
+    View v;
+    TUniverse &u = *v.universe;
+    u.FTrackLength = 10;
+    const double big = 1.5e308;
+    const auto addFar = [&] {
+        TPlanet &f = v.add("Far", {0, 0, 1});
+        if (far == QLatin1String("position"))
+            GiveTrack(f, {{1, 2, 3}, {big, 0, big}});
+        else if (far == QLatin1String("velocity"))
+            f.FVelocity = {0, 0, 1e308}, f.FPosition = {0, 0, 1e308};
+        else if (far == QLatin1String("track"))
+            GiveTrack(f, {{big, 0, big}, {5, 6, 7}, {1, 2, 3}});
+        else
+            GiveTrack(f, {{4, 5, 6}, {0, 0, 1e308}});
+    };
+    if (!farFirst)
+        addFar();
+    TPlanet &a = v.add("Anchor", {1, 2, 3}, 1, {1, 1, 1});
+    GiveTrack(a, {{3, 2, 1}, {1, 2, 3}});
+    if (far == QLatin1String("behind"))
+        a.FPosition = {0, 0, -1e308};
+    TPlanet &t = v.add("Target", {1, 1, 1}, 0.5, {-1, 0, 2});
+    GiveTrack(t, {{0, 1, 2}, {2, 1, 0}, {1, 1, 1}});
+    TPlanet &other = v.add("Other", {4, -5, 6}, 0, {7, 8, -9});
+    GiveTrack(other, {{1, 0, 1}, {4, -5, 6}});
+    other.FForce = {1, 2, 3};
+    if (farFirst)
+        addFar();
+    SetAnchors(u, anchors);
+
+    const QList<quint64> before = Bits(u);
+    QVERIFY_THROWS_EXCEPTION(EMathError, u.Redraw());
+    QCOMPARE(Bits(u), before);
+    // The same again at the next frame: nothing has crept.
+    QVERIFY_THROWS_EXCEPTION(EMathError, u.Redraw());
+    QCOMPARE(Bits(u), before);
+}
+
+// A body moving at 10^155 m/s: the squares in the turn of its position plus
+// velocity overflow, the scaled hypotenuse does not, and its velocity turns
+// like any other. Everything else keeps the literal camera's bits.
+void TestCamera::hugeValuesTurn()
+{
+    View production, literalView;
+    for (View *view : {&production, &literalView}) {
+        view->add("Target", {1, 1, 1});
+        view->add("Far", {0, 0, 1}, 0, {0, 0, 1e155});
+    }
+    TUniverse &u = *production.universe, &l = *literalView.universe;
+    u.FLookAt = u.FindPlanet("Target");
+    u.Redraw();
+
+    // π/4 about y, then π/4 about x, as rotation matrices do it.
+    const double h = std::sqrt(0.5);
+    const auto turned = [h](const TVector &p) {
+        const TVector a{p.x * h - p.z * h, p.y, p.z * h + p.x * h};
+        return TVector{a.x, a.y * h - a.z * h, a.z * h + a.y * h};
+    };
+    const TPlanet &far = **u.FindPlanet("Far");
+    const TVector expected = turned({0, 0, 1e155});
+    QVERIFY2(VecLength(TVector{far.FVelocity.x - expected.x, far.FVelocity.y - expected.y,
+                               far.FVelocity.z - expected.z}) <= 1e155 * 1e-14,
+             Text(far.FVelocity) + " instead of " + Text(expected));
+    COMPARE_VECTORS(Near, far.FPosition, turned({0, 0, 1}));
+
+    // Without the far velocity the literal camera gives the very same bits.
+    (*l.FindPlanet("Far"))->FVelocity = {0, 0, 0};
+    l.FLookAt = l.FindPlanet("Target");
+    literal::Camera(l);
+    COMPARE_VECTORS(Same, far.FPosition, (*l.FindPlanet("Far"))->FPosition);
+    COMPARE_VECTORS(Same, (*u.FindPlanet("Target"))->FPosition,
+                    (*l.FindPlanet("Target"))->FPosition);
+
+    // A point whose squares overflow but whose turned place is finite.
+    View edge;
+    edge.add("Target", {1, 0, 1});
+    TPlanet &e = edge.add("Edge", {-1e308, 0, 1e308}, 0);
+    e.FPosition = {-1.2e308, 0, 1.2e308};
+    edge.universe->FLookAt = edge.universe->FindPlanet("Target");
+    try {
+        edge.universe->Redraw();
+    } catch (const ERangeError &) {
+        // Turned onto the x axis it lies at depth 0, far beyond the screen.
+    }
+    QVERIFY2(std::fabs(e.FPosition.x + 1.2e308 * std::sqrt(2.0)) <= 1e294 &&
+                 std::fabs(e.FPosition.z) <= 1e294,
+             Text(e.FPosition));
+}
+
+// Once the undo log has grown to the system, a frame that looks at a body and
+// sits on another allocates what a frame with a fixed camera does.
+void TestCamera::cameraAllocatesNothing()
+{
+    View v;
+    RandomSystem(v.universe, 11, 20);
+    TUniverse &u = *v.universe;
+    const Anchors anchors{"3", "8"};
+    for (int frame = 0; frame < 12; ++frame) {
+        SetAnchors(u, anchors);
+        u.Redraw();
+    }
+    const auto allocations = [&](const Anchors &frameAnchors) {
+        SetAnchors(u, frameAnchors);
+        const long start = g_allocations;
+        u.Redraw();
+        return g_allocations - start;
+    };
+    const long fixed = allocations({});
+    QCOMPARE(allocations(anchors), fixed);
+    QCOMPARE(allocations(anchors), fixed);
 }
 
 // Bodies render newest first: First, then Far, which cannot be drawn, and

@@ -102,6 +102,8 @@ private slots:
     void controls();
     void layout_data();
     void layout();
+    void smallestWindow_data();
+    void smallestWindow();
     void refreshRecordsTrackPoints_data();
     void refreshRecordsTrackPoints();
     void addBody_data();
@@ -123,6 +125,8 @@ private slots:
     void colourDialog();
     void savingSitOnAnchorSteps_data();
     void savingSitOnAnchorSteps();
+    void lookAtTurnsAllOrNothing_data();
+    void lookAtTurnsAllOrNothing();
     void deletingAnchorClearsIt_data();
     void deletingAnchorClearsIt();
 
@@ -326,7 +330,8 @@ void TestEditor::layout_data()
     QTest::addColumn<QSize>("change");
     QTest::newRow("as opened") << QSize(0, 0);
     QTest::newRow("enlarged by 100 x 50") << QSize(100, 50);
-    QTest::newRow("reduced by 80 x 30") << QSize(-80, -30);
+    // The smallest height keeps the run control whole (see smallestWindow).
+    QTest::newRow("reduced by 80 x 11") << QSize(-80, -11);
 }
 
 void TestEditor::layout()
@@ -348,6 +353,45 @@ void TestEditor::layout()
     const QRect legend = Form1->Popis->geometry();
     QVERIFY(Universe->geometry().contains(legend));
     QCOMPARE(Form1->childAt(legend.center()), Form1->Popis);
+}
+
+// Shrunk as far as the user can, the window keeps every control of the panel
+// whole and inside it, and a view with the scale bar and its legend.
+void TestEditor::smallestWindow_data()
+{
+    QTest::addColumn<QSize>("asked");
+    QTest::newRow("300 x 200") << QSize(300, 200);
+    QTest::newRow("narrow") << QSize(100, 700);
+    QTest::newRow("low") << QSize(800, 100);
+}
+
+void TestEditor::smallestWindow()
+{
+    QFETCH(QSize, asked);
+    Form1->resize(asked);
+    QCOMPARE(Form1->width(), std::max(asked.width(), Form1->minimumWidth()));
+    QCOMPARE(Form1->height(), std::max(asked.height(), Form1->minimumHeight()));
+    QVERIFY(Form1->minimumWidth() < 630 && Form1->minimumHeight() <= 547);
+    const QRect client = Form1->rect();
+    for (QGroupBox *panel : {Form1->PlanetInfo, Form1->Simulation}) {
+        QVERIFY(client.contains(panel->geometry()));
+        for (QWidget *control : panel->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+            const QRect at(control->mapTo(Form1, QPoint(0, 0)), control->size());
+            QVERIFY2(client.contains(at) && panel->rect().contains(control->geometry()),
+                     qPrintable(control->objectName()));
+        }
+    }
+    // The view: beside the column, with the legend over it.
+    QVERIFY(Universe->geometry().right() < Form1->PlanetInfo->x());
+    QVERIFY(Universe->width() >= 200 && Universe->height() >= 200);
+    QVERIFY(Universe->geometry().contains(Form1->Popis->geometry()));
+    QCOMPARE(Universe->FImage->size(), Universe->size() - QSize(2, 2));
+    // Start and Exit are there to press.
+    click("Start");
+    QVERIFY(Form1->Timer1->isActive());
+    click("Start");
+    QCOMPARE(Form1->childAt(Form1->Exit->mapTo(Form1, Form1->Exit->rect().center())), Form1->Exit);
+    QCOMPARE(m_messages, QStringList());
 }
 
 void TestEditor::refreshRecordsTrackPoints_data()
@@ -488,24 +532,39 @@ void TestEditor::invalidInputAddsNothing()
 
 // ---- Editing --------------------------------------------------------------
 
-// A save stores position, velocity, colour, mass and radius in this order and
-// stops at the first field that fails.
+// A save stores position, velocity, colour, mass and radius all together, or
+// none of them: a field that does not convert, or a value with which the body
+// cannot be drawn, leaves the body exactly as it was, track included, and
+// shows one message. The refresh after it draws the body where it was.
 void TestEditor::editBody_data()
 {
-    QTest::addColumn<QString>("badField");
-    QTest::addColumn<int>("stored"); // how many of the five values took the new ones
-    QTest::newRow("all valid") << QString() << 5;
-    QTest::newRow("bad X") << "X" << 0;
-    QTest::newRow("bad VY") << "VY" << 1;
-    QTest::newRow("bad mass") << "Mass" << 3;
-    QTest::newRow("bad radius") << "Polomer" << 4;
+    QTest::addColumn<QString>("badField"); // null: every field valid
+    QTest::addColumn<QString>("badText");
+    QTest::newRow("all valid") << QString() << QString();
+    QTest::newRow("bad X") << "X"
+                           << "bad";
+    QTest::newRow("valid X, bad VY") << "VY"
+                                     << "bad";
+    QTest::newRow("bad mass") << "Mass"
+                              << "bad";
+    QTest::newRow("bad radius") << "Polomer"
+                                << "bad";
+    QTest::newRow("radius too large to draw") << "Polomer"
+                                              << "1e20";
+    QTest::newRow("X too far to draw") << "X"
+                                       << "1e20";
+    QTest::newRow("X beyond any number") << "X"
+                                         << "1e305";
+    QTest::newRow("velocity beyond any number") << "VZ"
+                                                << "1e309";
 }
 
 void TestEditor::editBody()
 {
     QFETCH(QString, badField);
-    QFETCH(int, stored);
+    QFETCH(QString, badText);
     const QColor oldColour(Qt::blue), newColour(Qt::red);
+    typeInto(Control<QLineEdit>("Track"), "1"); // ten points
     pickColour(oldColour);
     addBody("Earth", kEarthFields);
     addBody("Mars", kMarsFields);
@@ -513,24 +572,53 @@ void TestEditor::editBody()
     typeName("Earth");
     QCOMPARE(Form1->Save->text(), kSave);
     QCOMPARE(FieldTexts(), TextsOf(kEarthFields));
+    TPlanet *earth = FindBody("Earth");
+    QVERIFY(earth);
+    const TVector position = earth->FPosition, velocity = earth->FVelocity;
+    const double mass = earth->FMass, radius = earth->FRadius;
+    QList<TVector> track;
+    for (const TTrackPoint *p = earth->FTrack; p; p = p->next)
+        track << p->value;
+    QVERIFY(track.size() >= 2);
     fill(kMarsFields);
     if (!badField.isEmpty())
-        typeInto(Form1->findChild<QLineEdit *>(badField), "bad");
+        typeInto(Form1->findChild<QLineEdit *>(badField), badText);
     pickColour(newColour);
     click("Save");
 
-    QCOMPARE(m_messages, badField.isEmpty() ? QStringList() : QStringList{kInvalidBody});
-    const TPlanet *earth = FindBody("Earth");
-    QVERIFY(earth);
     const TPlanet *mars = FindBody("Mars");
     QVERIFY(mars);
-    const TVector position = stored >= 1 ? mars->FPosition : TVector{1e8, 2e8, 3e8};
-    const TVector velocity = stored >= 2 ? mars->FVelocity : TVector{4, 5, 6};
-    COMPARE_VECTORS(Near, earth->FPosition, position);
-    COMPARE_VECTORS(Near, earth->FVelocity, velocity);
-    QCOMPARE(earth->BrushColor(), stored >= 3 ? newColour : oldColour);
-    QVERIFY(Near(earth->FMass, stored >= 4 ? 2 * kMass : 0.597 * kMass));
-    QVERIFY(Near(earth->FRadius, stored >= 5 ? 0.1 * kDistance : 0.064 * kDistance));
+    QCOMPARE(FindBody("Earth"), earth);
+    if (badField.isEmpty()) {
+        QCOMPARE(m_messages, QStringList());
+        COMPARE_VECTORS(Near, earth->FPosition, mars->FPosition);
+        COMPARE_VECTORS(Near, earth->FVelocity, mars->FVelocity);
+        QCOMPARE(earth->BrushColor(), newColour);
+        QVERIFY(Near(earth->FMass, 2 * kMass));
+        QVERIFY(Near(earth->FRadius, 0.1 * kDistance));
+    } else {
+        QCOMPARE(m_messages, QStringList{kInvalidBody});
+        COMPARE_VECTORS(Same, earth->FPosition, position);
+        COMPARE_VECTORS(Same, earth->FVelocity, velocity);
+        QCOMPARE(earth->BrushColor(), oldColour);
+        QCOMPARE(earth->FMass, mass);
+        QCOMPARE(earth->FRadius, radius);
+        // The refresh recorded the body where it was; the rest of the track
+        // is as it was, bit for bit.
+        QList<TVector> now;
+        for (const TTrackPoint *p = earth->FTrack; p; p = p->next)
+            now << p->value;
+        QCOMPARE(now.size(), track.size() + 1);
+        COMPARE_VECTORS(Same, now[0], position);
+        COMPARE_VECTORS(Same, now[1], (TVector{0, 0, 0}));
+        for (int i = 1; i < track.size(); ++i)
+            COMPARE_VECTORS(Same, now[i + 1], track[i]);
+        // It is drawn: a later refresh shows no further message.
+        QVERIFY(!earth->isHidden());
+        Form1->Rearrange();
+        QCOMPARE(m_messages.size(), 1);
+        QCOMPARE(FieldTexts(), TextsOf(kEarthFields));
+    }
     QCOMPARE(ListedNames(), (QStringList{"Earth", "Mars"}));
     QCOMPARE(Universe->PlanetCount(), 2);
 }
@@ -766,6 +854,58 @@ void TestEditor::savingSitOnAnchorSteps()
     COMPARE_VECTORS(Near, moon->FForce, (TVector{-pull, 0, 0}));
     COMPARE_VECTORS(Same, earth->FVelocity, (TVector{0, 0, 0}));
     COMPARE_VECTORS(Same, moon->FVelocity, (TVector{0, 0, 0}));
+}
+
+// Looking at a target through the button. A body moving at 10^155 m/s turns
+// with the rest; one whose position plus velocity is beyond any number stops
+// the frame with one message, and every body keeps every bit it had.
+void TestEditor::lookAtTurnsAllOrNothing_data()
+{
+    QTest::addColumn<QString>("z");
+    QTest::addColumn<QString>("vz");
+    QTest::addColumn<bool>("fails");
+    QTest::newRow("fast body turns") << "1"
+                                     << "1e155" << false;
+    QTest::newRow("far body stops the frame") << "1e300"
+                                              << "1e308" << true;
+}
+
+void TestEditor::lookAtTurnsAllOrNothing()
+{
+    QFETCH(QString, z);
+    QFETCH(QString, vz);
+    QFETCH(bool, fails);
+    addBody("Far", {"0", "0", z, "0", "0", vz, "1", "1"});
+    addBody("Target", {"1", "1", "1", "0", "0", "0", "1", "0.1"});
+    addBody("Other", {"-2", "3", "4", "1", "2", "3", "1", "0.1"});
+    QCOMPARE(m_messages, QStringList());
+    const auto state = [] {
+        QList<TVector> values;
+        for (const TPlanet *b : uitest::Bodies())
+            values << b->FPosition << b->FVelocity;
+        return values;
+    };
+    const QList<TVector> before = state();
+    // Squares of 10^155 overflow: lengths taken the long way round.
+    const auto length = [](const TVector &v) { return std::hypot(std::hypot(v.x, v.y), v.z); };
+    const double speed = length(FindBody("Far")->FVelocity);
+    QVERIFY(std::isfinite(speed));
+
+    typeName("Target");
+    click("LookAt");
+    QCOMPARE(Universe->FLookAt, Universe->FindPlanet("Target"));
+    if (fails) {
+        QCOMPARE(m_messages.size(), 1);
+        const QList<TVector> after = state();
+        QCOMPARE(after.size(), before.size());
+        for (int i = 0; i < after.size(); ++i)
+            COMPARE_VECTORS(Same, after[i], before[i]);
+    } else {
+        QCOMPARE(m_messages, QStringList());
+        const TPlanet *target = FindBody("Target");
+        QCOMPARE(target->FPosition.x, 0.0); // turned towards the viewer
+        QVERIFY(std::fabs(length(FindBody("Far")->FVelocity) - speed) <= 1e-12 * speed);
+    }
 }
 
 // Earth carries one anchor, the Moon the other; Earth is deleted.

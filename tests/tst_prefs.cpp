@@ -6,8 +6,12 @@
 #include "uitest.h"
 
 #include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
+#include <QWindow>
 #include <QtTest>
 
 #include <cmath>
@@ -71,7 +75,13 @@ private slots:
     void storesUnits();
     void refusesUnits_data();
     void refusesUnits();
+    void acceptedUnitsShowAgain_data();
+    void acceptedUnitsShowAgain();
     void timeIsComputedAfresh();
+    void dialogBelongsToMainWindow();
+    void mainWindowDeletedFirst();
+    void timeCaption_data();
+    void timeCaption();
     void secondsFollowLocale_data();
     void secondsFollowLocale();
     void distanceUnitScalesPicture();
@@ -259,82 +269,229 @@ void TestPrefs::storesUnits()
                  entry);
 }
 
-// Ok stores the velocity unit, the mass unit, the force scale, the distance
-// unit and the time scale in this order, each as soon as it is read; the time
-// scale is first stored from the days and hours alone. Every row enters these
-// new values, with one entry replaced by one Ok refuses.
+// Ok converts and checks every field before it stores anything: every row
+// enters new values for all five, with one entry (or two) that Ok refuses.
+// Nothing is stored, one message shows, the dialog stays open with the texts
+// as typed and the main window stays disabled.
 void TestPrefs::refusesUnits_data()
 {
-    QTest::addColumn<QString>("entry");
-    QTest::addColumn<int>("stored"); // how many of velocity, mass, force, distance
-    QTest::addColumn<double>("time");
-    const double dayAndHours = kStarting.time; // the starting time scale, untouched
-    const double hoursOnly = 120;              // (0 days × 24 + 2 hours) × 60
-    QTest::newRow("zero velocity unit") << "VelocityVal=0" << 0 << dayAndHours;
-    QTest::newRow("negative velocity unit") << "VelocityVal=-2" << 0 << dayAndHours;
-    QTest::newRow("velocity not a number") << "VelocityVal=fast" << 0 << dayAndHours;
-    QTest::newRow("zero mass unit") << "MassUni=0" << 1 << dayAndHours;
-    QTest::newRow("negative mass unit") << "MassUni=-3" << 1 << dayAndHours;
-    QTest::newRow("mass power 256") << "MassPow=256" << 1 << dayAndHours;
-    QTest::newRow("mass power -256") << "MassPow=-256" << 1 << dayAndHours;
-    QTest::newRow("fractional mass power") << "MassPow=1.5" << 1 << dayAndHours;
-    QTest::newRow("negative force scale") << "FrUni=-4" << 2 << dayAndHours;
-    QTest::newRow("zero distance unit") << "DistUni=0" << 3 << dayAndHours;
-    QTest::newRow("negative distance unit") << "DistUni=-6" << 3 << dayAndHours;
-    QTest::newRow("fractional distance power") << "DistPow=1.5" << 3 << dayAndHours;
-    QTest::newRow("hours not a number") << "Hours=x" << 4 << dayAndHours;
-    // 10^300 days in minutes is beyond 64 bits.
-    QTest::newRow("minutes beyond 64 bits") << "Day=1E300" << 4 << dayAndHours;
-    QTest::newRow("minutes not a number") << "Minutes=x" << 4 << hoursOnly;
-    QTest::newRow("seconds cleared") << "Seconds=" << 4 << hoursOnly;
+    QTest::addColumn<QStringList>("refused");
+    const auto row = [](const char *name, const QStringList &entries) {
+        QTest::newRow(name) << entries;
+    };
+    row("zero velocity unit", {"VelocityVal=0"});
+    row("negative velocity unit", {"VelocityVal=-2"});
+    row("velocity not a number", {"VelocityVal=fast"});
+    row("zero mass unit", {"MassUni=0"});
+    row("negative mass unit", {"MassUni=-3"});
+    row("mass power 256", {"MassPow=256"});
+    row("mass power -256", {"MassPow=-256"});
+    row("fractional mass power", {"MassPow=1.5"});
+    row("negative force scale", {"FrUni=-4"});
+    row("zero distance unit", {"DistUni=0"});
+    row("negative distance unit", {"DistUni=-6"});
+    row("fractional distance power", {"DistPow=1.5"});
+    row("hours not a number", {"Hours=x"});
+    // 10^300 days in minutes is beyond 64 bits: the dialog could not show it.
+    row("minutes beyond 64 bits", {"Day=1E300"});
+    row("minutes not a number", {"Minutes=x"});
+    row("seconds cleared", {"Seconds="});
+    // Units whose power of ten, as the dialog would show it again, is beyond
+    // what Ok takes.
+    row("distance unit 1E-300", {"DistUni=1E-100", "DistPow=-200"});
+    row("mass unit 1E300", {"MassUni=1E100", "MassPow=200"});
+    row("force scale 1E-300", {"FrUni=1E-100", "FrPow=200"});
+    // 10^-255 splits into 9.99999999999999 × 10^-256.
+    row("force scale 1E-255", {"FrUni=1E-55", "FrPow=200"});
 }
 
 void TestPrefs::refusesUnits()
 {
-    QFETCH(QString, entry);
-    QFETCH(int, stored);
-    QFETCH(double, time);
+    QFETCH(QStringList, refused);
     Program program;
     Boxes boxes;
     Open();
-    Enter({"VelocityVal=2", "MassUni=3", "MassPow=20", "FrUni=4", "FrPow=5", "DistUni=6",
-           "DistPow=7", "Day=0", "Hours=2", "Minutes=0", "Seconds=0", entry});
+    const QStringList entries = QStringList{"VelocityVal=2", "MassUni=3", "MassPow=20", "FrUni=4",
+                                            "FrPow=5",       "DistUni=6", "DistPow=7",  "Day=0",
+                                            "Hours=2",       "Minutes=0", "Seconds=0"} +
+                                refused;
+    Enter(entries);
+    QStringList typed;
+    for (QLineEdit *edit : Preferences->findChildren<QLineEdit *>())
+        typed << edit->objectName() + u'=' + edit->text();
     Ok();
     QCOMPARE(boxes.texts, QStringList{kInvalidUnits});
     QVERIFY(Preferences->isVisible());
+    QVERIFY(Preferences->isEnabled());
     QVERIFY(!Form1->isEnabled());
+    COMPARE_UNITS(Stored(), kStarting);
+    QStringList now;
+    for (QLineEdit *edit : Preferences->findChildren<QLineEdit *>())
+        now << edit->objectName() + u'=' + edit->text();
+    QCOMPARE(now, typed);
 
-    const double entered[] = {2, 3e20, 4e-5, 6e7};
-    const double starting[] = {kStarting.velocity, kStarting.mass, kStarting.force,
-                               kStarting.distance};
-    const auto expected = [&](int i) { return i < stored ? entered[i] : starting[i]; };
-    COMPARE_UNITS(Stored(), (Units{expected(0), expected(1), expected(2), expected(3), time}));
-
-    // Whatever was stored, the dialog opens again.
+    // The dialog opens again on the units as they were.
     Click(Preferences, "Cancel");
     QVERIFY(Form1->isEnabled());
+    COMPARE_UNITS(Stored(), kStarting);
     Open();
     QVERIFY(Preferences->isVisible());
-    QCOMPARE(Field("VelocityVal")->text(), QString::number(expected(0)));
+    for (const char *entry : {"DistUni=1", "DistPow=8", "MassPow=22", "VelocityVal=1", "Day=1"})
+        QCOMPARE(Field(QString::fromLatin1(entry).section(u'=', 0, 0))->text(),
+                 QString::fromLatin1(entry).section(u'=', 1));
     QCOMPARE(boxes.texts.size(), 1);
 }
 
-// After a refused time, a valid one is computed from the fields alone.
+// Every unit Ok accepts, the dialog shows again and accepts again unchanged.
+void TestPrefs::acceptedUnitsShowAgain_data()
+{
+    QTest::addColumn<QStringList>("entries");
+    QTest::newRow("distance unit 1E-245") << QStringList{"DistUni=1E-45", "DistPow=-200"};
+    QTest::newRow("mass unit 1E255") << QStringList{"MassUni=1E55", "MassPow=200"};
+    QTest::newRow("force scale 1E-200") << QStringList{"FrUni=1E-50", "FrPow=150"};
+    QTest::newRow("long time") << QStringList{"Day=1E12", "Hours=7", "Minutes=-3", "Seconds=0.5"};
+}
+
+void TestPrefs::acceptedUnitsShowAgain()
+{
+    QFETCH(QStringList, entries);
+    Program program;
+    Boxes boxes;
+    Open();
+    Enter(entries);
+    Ok();
+    QVERIFY(boxes.texts.isEmpty());
+    QVERIFY(!Preferences->isVisible());
+    const Units stored = Stored();
+    Open();
+    Ok();
+    QVERIFY(boxes.texts.isEmpty());
+    QVERIFY(!Preferences->isVisible());
+    QVERIFY(Form1->isEnabled());
+    COMPARE_UNITS(Stored(), stored);
+}
+
+// After a refused time, a valid one is computed from the fields alone; the
+// refused one stored nothing, not even its days and hours.
 void TestPrefs::timeIsComputedAfresh()
 {
     Program program;
     Boxes boxes;
     Open();
-    Enter({"Day=0", "Hours=2", "Minutes=0", "Seconds="});
+    Enter({"VelocityVal=2", "Day=0", "Hours=2", "Minutes=x"});
     Ok();
     QCOMPARE(boxes.texts, QStringList{kInvalidUnits});
-    QCOMPARE(Universe->FTimeScale, 120.0);
+    COMPARE_UNITS(Stored(), kStarting);
 
-    Enter({"Seconds=0"});
+    Enter({"Minutes=0"});
     Ok();
     QCOMPARE(boxes.texts.size(), 1);
     QVERIFY(!Preferences->isVisible());
+    QCOMPARE(Universe->FVelocityUnit, 2.0);
     QCOMPARE(Universe->FTimeScale, 72000.0); // 2 h = 7200 s
+}
+
+// The dialog belongs to the main window: its transient window, so it stays
+// above it; no maximise button on a dialog of fixed size; Enter presses Ok,
+// or the focused button.
+void TestPrefs::dialogBelongsToMainWindow()
+{
+    Program program;
+    Boxes boxes;
+    Open();
+    QCOMPARE(Preferences->parentWidget(), Form1);
+    QVERIFY(Preferences->isWindow());
+    QVERIFY(Preferences->windowHandle());
+    QCOMPARE(Preferences->windowHandle()->transientParent(), Form1->windowHandle());
+    // The user clicks the main window: the dialog is still the one to answer.
+    Form1->raise();
+    Form1->activateWindow();
+    QVERIFY(Preferences->isVisible());
+    QVERIFY(!Form1->isEnabled());
+    QVERIFY(!(Preferences->windowFlags() & Qt::WindowMaximizeButtonHint));
+    QVERIFY(!(Preferences->windowFlags() & Qt::WindowMinimizeButtonHint));
+    QVERIFY(Preferences->windowFlags() & Qt::WindowCloseButtonHint);
+    QCOMPARE(Preferences->minimumSize(), Preferences->maximumSize());
+
+    Enter({"Day=0", "Hours=3"});
+    QTest::keyClick(Field("Hours"), Qt::Key_Return);
+    QVERIFY(!Preferences->isVisible());
+    QVERIFY(Form1->isEnabled());
+    QCOMPARE(Universe->FTimeScale, 108000.0); // 3 h = 10800 s
+
+    Open();
+    Enter({"Hours=5"});
+    auto *cancel = Control<QPushButton>(Preferences, "Cancel");
+    cancel->setFocus();
+    QTest::keyClick(cancel, Qt::Key_Enter);
+    QVERIFY(!Preferences->isVisible());
+    QCOMPARE(Universe->FTimeScale, 108000.0);
+
+    QVERIFY(boxes.texts.isEmpty());
+}
+
+// The main window does not own the dialog: the program may delete the main
+// window first and the dialog after it.
+void TestPrefs::mainWindowDeletedFirst()
+{
+    Form1 = new TForm1;
+    Preferences = new TPreferences;
+    Form1->show();
+    Open();
+    QCOMPARE(Preferences->parentWidget(), Form1);
+    const QPointer<TPreferences> dialog = Preferences;
+    delete Form1;
+    QVERIFY(dialog);
+    QCOMPARE(dialog->parentWidget(), nullptr);
+    delete Preferences;
+    Preferences = nullptr;
+    QVERIFY(!dialog);
+}
+
+// The caption beside the seconds says how long the time entered takes on the
+// screen at the timer's full rate: a tick covers the time scale, and the timer
+// gives ten ticks a second at most.
+void TestPrefs::timeCaption_data()
+{
+    QTest::addColumn<QLocale>("locale");
+    QTest::newRow("C") << QLocale::c();
+    QTest::newRow("German") << QLocale(QLocale::German, QLocale::Germany);
+}
+
+void TestPrefs::timeCaption()
+{
+    QFETCH(QLocale, locale);
+    struct Restore {
+        QLocale locale;
+        ~Restore() { QLocale::setDefault(locale); }
+    } restore{QLocale()};
+    QLocale::setDefault(locale);
+    Program program;
+    Boxes boxes;
+    auto *caption = Control<QLabel>(Preferences, "Label14");
+    const QString text = caption->text();
+    QVERIFY2(text.startsWith(QStringLiteral("Seconds  =  ")) && text.endsWith(u's'),
+             qPrintable(text));
+    bool ok = false;
+    const double shown =
+        locale.toDouble(text.mid(12).chopped(1), &ok); // real seconds for the time entered
+    QVERIFY2(ok, qPrintable(text));
+
+    Open();
+    Enter({"Day=0", "Hours=0", "Minutes=0", "Seconds=1"});
+    Ok();
+    Click(Form1, "Start");
+    const double ticksPerSecond = 1000.0 / Form1->Timer1->interval();
+    Click(Form1, "Start");
+    const double simulatedPerSecond = Universe->FTimeScale * ticksPerSecond;
+    QCOMPARE(shown, 1.0 / simulatedPerSecond);
+
+    // In its place, about as wide as before, and all of it shows.
+    QCOMPARE(caption->pos(), QPoint(247, 28));
+    QVERIFY(caption->width() >= 86 && caption->width() <= 110);
+    QVERIFY(caption->fontMetrics().horizontalAdvance(text) <= caption->width());
+    QVERIFY(Control<QGroupBox>(Preferences, "Time")->rect().contains(caption->geometry()));
+    QVERIFY(boxes.texts.isEmpty());
 }
 
 // A quarter second is read and shown with the locale's decimal separator.

@@ -23,6 +23,7 @@
 #include <QTimer>
 
 #include <cmath>
+#include <optional>
 
 // Program-wide, as the handlers and the units dialog reach them by these names:
 // the main window (owned by main()), the universe it shows (owned by the
@@ -75,6 +76,10 @@ TForm1::TForm1()
     move(222, 111);
     resize(630, 547); // a 638 × 574 window with its frame
     CreateControls();
+    // At its smallest the window shows the whole control column with its
+    // margins, and beside it a view wide enough for the scale bar's legend.
+    setMinimumSize(CheckedAdd(Popis->geometry().right() + 1 + 10, PlanetInfo->width() + 10),
+                   Simulation->height() + PlanetInfo->height() + 30);
     FormCreate();
     m_alive = true;
 }
@@ -84,6 +89,10 @@ TForm1::~TForm1()
     // Controls emit signals while they are torn down; none may reach a
     // handler of a window that is half gone.
     m_alive = false;
+    // The units dialog stays above this window but is not owned by it: the
+    // program deletes it on its own.
+    if (::Preferences && ::Preferences->parentWidget() == this)
+        ::Preferences->setParent(nullptr, ::Preferences->windowFlags());
     for (QObject *child : findChildren<QObject *>())
         disconnect(child, nullptr, this, nullptr);
     Timer1->stop();
@@ -270,16 +279,72 @@ void TForm1::SetActivePlanet(TPlanet *sender)
     PlanetListChange();
 }
 
+namespace {
+
+// What a save may change of a body, to put back when the save is refused:
+// its values, its colour, and its track, which the save's rendering of the
+// body extends by a point and may trim.
+struct SavedBody {
+    TVector position, velocity;
+    QColor colour;
+    double mass, radius;
+    QList<TVector> track;
+
+    explicit SavedBody(const TPlanet &b)
+        : position(b.FPosition), velocity(b.FVelocity), colour(b.BrushColor()), mass(b.FMass),
+          radius(b.FRadius)
+    {
+        for (const TTrackPoint *p = b.FTrack; p; p = p->next)
+            track << p->value;
+    }
+
+    void Restore(TPlanet &b) const
+    {
+        b.FPosition = position;
+        b.FVelocity = velocity;
+        b.SetBrushColor(colour);
+        b.FMass = mass;
+        b.FRadius = radius;
+        // The track's points as they were, in the nodes it has now; a
+        // trimmed point comes back in a node of its own.
+        TTrackPoint **link = &b.FTrack;
+        for (const TVector &value : track) {
+            if (!*link)
+                *link = new TTrackPoint{nullptr, value};
+            (*link)->value = value;
+            link = &(*link)->next;
+        }
+        TTrackPoint *extra = *link;
+        *link = nullptr;
+        while (extra) {
+            TTrackPoint *older = extra->next;
+            delete extra;
+            extra = older;
+        }
+    }
+};
+
+} // namespace
+
 void TForm1::SaveClick()
 {
     const PPlanet pressedOn = ActivePlanet;
     PPlanet target = nullptr;
     bool created = false;
     bool error = false;
+    // A save stores every field or none: all the texts are read first, and
+    // an existing body that cannot take the values, or cannot be drawn with
+    // them, gets back exactly what it had.
+    std::optional<SavedBody> before;
     try {
         const TVector position{TextToReal(X->text()), TextToReal(Y->text()), TextToReal(Z->text())};
+        const TVector velocity{TextToReal(VX->text()), TextToReal(VY->text()),
+                               TextToReal(VZ->text())};
+        const double mass = TextToReal(Mass->text());
+        const double radius = TextToReal(Polomer->text());
         if (ActivePlanet) {
             target = ActivePlanet;
+            before.emplace(**target);
         } else {
             const QString name = PlanetList->currentText();
             target = new TPlanet *(new TPlanet(&Universe, name));
@@ -293,15 +358,17 @@ void TForm1::SaveClick()
         }
         TPlanet &b = **target;
         b.SetPosition(position);
-        b.SetVelocity({TextToReal(VX->text()), TextToReal(VY->text()), TextToReal(VZ->text())});
+        b.SetVelocity(velocity);
         b.SetBrushColor(ColorDiag->currentColor());
-        b.SetMass(TextToReal(Mass->text()));
-        b.SetRadius(TextToReal(Polomer->text()));
+        b.SetMass(mass);
+        b.SetRadius(radius);
     } catch (const std::exception &) {
         error = true;
     }
 
     if (error) {
+        if (before)
+            before->Restore(**target);
         ShowMessage(this, kInvalidBody);
         if (created) {
             delete *target;
@@ -437,19 +504,11 @@ void TForm1::PreferencesClick()
     if (Start->text() != kStartCaption)
         StartClick();
     TPreferences &dialog = *::Preferences;
-    dialog.VelocityVal->setText(RealToText(Universe->FVelocityUnit));
-    double mantissa;
-    int32_t exponent;
-    SplitDecimal(Universe->FDistanceUnit, mantissa, exponent);
-    dialog.DistUni->setText(RealToText(mantissa));
-    dialog.DistPow->setText(IntToText(exponent));
-    SplitDecimal(Universe->FForceScale, mantissa, exponent);
-    dialog.FrUni->setText(RealToText(mantissa));
-    dialog.FrPow->setText(IntToText(-int64_t(exponent)));
-    SplitDecimal(Universe->FMassUnit, mantissa, exponent);
-    dialog.MassUni->setText(RealToText(mantissa));
-    dialog.MassPow->setText(IntToText(exponent));
-    dialog.ShowTime(Universe->FTimeScale);
+    dialog.ShowUnits(*Universe);
+    // The dialog belongs to the main window, as its transient window: it
+    // stays above it, so the disabled main window never hides it.
+    if (dialog.parentWidget() != this)
+        dialog.setParent(this, dialog.windowFlags());
 
     // A window learns its frame when it is created (winId creates it): before
     // the first opening the dialog's frame geometry would be its bare client area.

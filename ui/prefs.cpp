@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include <algorithm>
 #include <exception>
 
 // The units dialog, program-wide as the main window reaches it by this name.
@@ -42,11 +43,10 @@ void PlainContents(QGroupBox *group)
         child->setFont(plain);
 }
 
-// mantissa × 10^power, refusing what would not show again or what the view
-// and the editor would divide by.
-double Unit(const QLineEdit *mantissa, int32_t power, bool positive)
+// mantissa × 10^power, refusing what the view and the editor would divide by.
+double Unit(const QString &mantissa, int32_t power, bool positive)
 {
-    double m = TextToReal(mantissa->text());
+    double m = TextToReal(mantissa);
     double scale = IntPow(10.0, power);
     fp::Clear(m, scale);
     double unit = m * scale;
@@ -56,11 +56,75 @@ double Unit(const QLineEdit *mantissa, int32_t power, bool positive)
     return unit;
 }
 
-// The dialog shows a time scale as a 64-bit count of minutes and the rest.
-double CheckedTimeScale(double value)
+// The dialog's fields as texts.
+struct UnitTexts {
+    QString velocity, massUni, massPow, frUni, frPow, distUni, distPow;
+    QString day, hours, minutes, seconds;
+};
+
+// The universe's units and scales as Ok stores them.
+struct Units {
+    double velocity, mass, force, distance, time;
+};
+
+// The units the texts give, or the exception for which Ok refuses them.
+Units Read(const UnitTexts &t)
 {
-    TruncToInt64(value / (60.0 * kShownTimeDivisor));
-    return value;
+    Units u;
+    u.velocity = TextToReal(t.velocity);
+    if (!(u.velocity > 0.0))
+        throw EConvertError("Unit out of range");
+    u.mass = Unit(t.massUni, TextToInt32(t.massPow), true);
+    // "1N as m × 10^-k": k is negated before it is rounded, so 1.5 and 2.5
+    // both give 10^-2.
+    u.force = Unit(t.frUni, RoundToInt32(-TextToReal(t.frPow)), false);
+    u.distance = Unit(t.distUni, TextToInt32(t.distPow), true);
+    double days = TextToReal(t.day), hours = TextToReal(t.hours);
+    fp::Clear(days, hours);
+    double scale = (days * 24.0 + hours) * 60.0;
+    fp::Check(scale);
+    double minutes = TextToReal(t.minutes), seconds = TextToReal(t.seconds);
+    fp::Clear(scale, minutes, seconds);
+    scale = ((scale + minutes) * 60.0 + seconds) * double(kShownTimeDivisor);
+    fp::Check(scale);
+    u.time = scale;
+    return u;
+}
+
+// What the dialog shows for the units: each as a mantissa and a power of ten,
+// and the time split into days, hours, minutes and seconds, each step
+// truncating toward zero, so a negative time shows as negative parts: −432000
+// is 0 days and −12 hours. Throws for a value it cannot show.
+UnitTexts Shown(const Units &u)
+{
+    UnitTexts t;
+    t.velocity = RealToText(u.velocity);
+    double mantissa;
+    int32_t exponent;
+    SplitDecimal(u.distance, mantissa, exponent);
+    t.distUni = RealToText(mantissa);
+    t.distPow = IntToText(exponent);
+    SplitDecimal(u.force, mantissa, exponent);
+    t.frUni = RealToText(mantissa);
+    t.frPow = IntToText(-int64_t(exponent));
+    SplitDecimal(u.mass, mantissa, exponent);
+    t.massUni = RealToText(mantissa);
+    t.massPow = IntToText(exponent);
+
+    // The time scale is kShownTimeDivisor times the time the fields show.
+    const double perMinute = 60.0 * kShownTimeDivisor;
+    const int64_t minutes = TruncToInt64(u.time / perMinute);
+    double rest = u.time - double(minutes) * perMinute;
+    fp::Clear(rest);
+    rest /= double(kShownTimeDivisor);
+    fp::Check(rest);
+    t.seconds = RealToText(rest);
+    const int64_t hours = TruncToInt64(double(minutes) / 60.0);
+    t.minutes = IntToText(minutes - hours * 60);
+    const int64_t days = TruncToInt64(double(hours) / 24.0);
+    t.hours = IntToText(hours - days * 24);
+    t.day = IntToText(days);
+    return t;
 }
 
 } // namespace
@@ -72,6 +136,9 @@ TPreferences::TPreferences(QWidget *parent) : QDialog(parent)
     const QFont f = WindowFont();
     setFont(f);
     setFixedSize(521, 161);
+    // A title and a close button: a fixed dialog has nothing to maximise.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     move(225, 208);
 
     Label1 = Place<QLabel>(this, "Label1", 8, 8, 61, 20);
@@ -111,13 +178,21 @@ TPreferences::TPreferences(QWidget *parent) : QDialog(parent)
     Minutes = PlaceEdit(Time, "Minutes", 136, 20, 25, QStringLiteral("1"));
     Label13 = PlaceLabel(Time, "Label13", 164, 28, 45, 13, QStringLiteral("Minutes"));
     Seconds = PlaceEdit(Time, "Seconds", 216, 20, 25, QStringLiteral("1"));
-    Label14 = PlaceLabel(Time, "Label14", 247, 28, 86, 13, QStringLiteral("Seconds  =  1s"));
+    // The timer ticks at most ten times a second, and each tick covers ten
+    // times the time entered: that time passes in a hundredth of a second.
+    Label14 = PlaceLabel(Time, "Label14", 247, 28, 86, 13,
+                         QStringLiteral("Seconds  =  ") + RealToText(0.01) + QStringLiteral("s"));
+    Label14->resize(std::max(86, Label14->fontMetrics().horizontalAdvance(Label14->text())), 13);
 
     for (QGroupBox *group : {Distance, Mass, Velocity, Force, Time})
         PlainContents(group);
 
     Ok = PlaceButton(this, "Ok", 400, 96, 97, 25, QStringLiteral("Ok"));
     Cancel = PlaceButton(this, "Cancel", 400, 128, 97, 25, QStringLiteral("&Cancel"));
+    // Enter presses Ok, or the button that has the focus.
+    Ok->setAutoDefault(true);
+    Cancel->setAutoDefault(true);
+    Ok->setDefault(true);
 
     SetTabChain({DistUni, DistPow, MassUni, MassPow, VelocityVal, FrUni, FrPow, Day, Hours, Minutes,
                  Seconds, Ok, Cancel});
@@ -131,54 +206,44 @@ TPreferences::~TPreferences()
         ::Preferences = nullptr;
 }
 
-void TPreferences::ShowTime(double timeScale)
+void TPreferences::ShowUnits(const TUniverse &u)
 {
-    // Each step truncates toward zero, so a negative time shows as negative
-    // parts: −432000 is 0 days and −12 hours.
-    const double perMinute = 60.0 * kShownTimeDivisor;
-    const int64_t minutes = TruncToInt64(timeScale / perMinute);
-    double rest = timeScale - double(minutes) * perMinute;
-    fp::Clear(rest);
-    rest /= double(kShownTimeDivisor);
-    fp::Check(rest);
-    Seconds->setText(RealToText(rest));
-    const int64_t hours = TruncToInt64(double(minutes) / 60.0);
-    Minutes->setText(IntToText(minutes - hours * 60));
-    const int64_t days = TruncToInt64(double(hours) / 24.0);
-    Hours->setText(IntToText(hours - days * 24));
-    Day->setText(IntToText(days));
+    const UnitTexts t =
+        Shown({u.FVelocityUnit, u.FMassUnit, u.FForceScale, u.FDistanceUnit, u.FTimeScale});
+    VelocityVal->setText(t.velocity);
+    DistUni->setText(t.distUni);
+    DistPow->setText(t.distPow);
+    FrUni->setText(t.frUni);
+    FrPow->setText(t.frPow);
+    MassUni->setText(t.massUni);
+    MassPow->setText(t.massPow);
+    Seconds->setText(t.seconds);
+    Minutes->setText(t.minutes);
+    Hours->setText(t.hours);
+    Day->setText(t.day);
 }
 
 void TPreferences::OkClick()
 {
     TUniverse &u = *Universe;
+    Units units;
     try {
-        // Each unit is stored as soon as it is complete: a later failure
-        // leaves the earlier ones in place.
-        const double velocity = TextToReal(VelocityVal->text());
-        if (!(velocity > 0.0))
-            throw EConvertError("Unit out of range");
-        u.FVelocityUnit = velocity;
-        u.FMassUnit = Unit(MassUni, TextToInt32(MassPow->text()), true);
-        // "1N as m × 10^-k": k is negated before it is rounded, so 1.5 and
-        // 2.5 both give 10^-2.
-        u.FForceScale = Unit(FrUni, RoundToInt32(-TextToReal(FrPow->text())), false);
-        u.FDistanceUnit = Unit(DistUni, TextToInt32(DistPow->text()), true);
-
-        double days = TextToReal(Day->text()), hours = TextToReal(Hours->text());
-        fp::Clear(days, hours);
-        double scale = (days * 24.0 + hours) * 60.0;
-        fp::Check(scale);
-        u.FTimeScale = CheckedTimeScale(scale);
-        double minutes = TextToReal(Minutes->text()), seconds = TextToReal(Seconds->text());
-        fp::Clear(scale, minutes, seconds);
-        scale = ((scale + minutes) * 60.0 + seconds) * double(kShownTimeDivisor);
-        fp::Check(scale);
-        u.FTimeScale = CheckedTimeScale(scale);
+        units = Read({VelocityVal->text(), MassUni->text(), MassPow->text(), FrUni->text(),
+                      FrPow->text(), DistUni->text(), DistPow->text(), Day->text(), Hours->text(),
+                      Minutes->text(), Seconds->text()});
+        // Units the dialog could not show when it opens again, or would not
+        // take again as it shows them, are refused now.
+        Read(Shown(units));
     } catch (const std::exception &) {
+        // Nothing is stored; the fields keep what the user typed.
         ShowMessage(this, kInvalidUnits);
         return;
     }
+    u.FVelocityUnit = units.velocity;
+    u.FMassUnit = units.mass;
+    u.FForceScale = units.force;
+    u.FDistanceUnit = units.distance;
+    u.FTimeScale = units.time;
     // The dialog closes even if the new units leave a body undrawable; that
     // error is reported once the main window takes input again.
     std::exception_ptr failure;

@@ -5,6 +5,7 @@
 #include <QDialog>
 
 class QGroupBox;
+class TUniverse;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -23,9 +24,9 @@ public:
     QLabel *Label11, *Label12, *Label13, *Label14;
     QPushButton *Ok, *Cancel;
 
-    // Fills the time fields from a time scale (simulated seconds per tick,
-    // ten times the time the fields show).
-    void ShowTime(double timeScale);
+    // Fills the fields from the universe's units and scales, as the dialog
+    // shows them when it opens.
+    void ShowUnits(const TUniverse &u);
 
 public slots:
     void OkClick();

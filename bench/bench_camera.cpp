@@ -1,0 +1,130 @@
+// What the camera costs in a frame: a frame of 100 bodies with 1000-point
+// tracks with a fixed camera, looking at a body, and looking at a body with
+// the literal camera steps (tests/literalcamera.h, one stage and one flag test
+// per point) in place of the production ones, which give the same bits.
+//
+// The three kinds of frame take turns, so that a busy machine slows all of
+// them alike; each figure is the median of many frames in CPU time of the
+// timing thread.
+#include "core/universe.h"
+#include "literalcamera.h"
+#include "placebody.h"
+
+#include <QApplication>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <ctime>
+#include <functional>
+#include <random>
+#include <vector>
+
+namespace {
+
+double CpuNow()
+{
+    timespec t;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+double Seconds(const std::function<void()> &work)
+{
+    const double start = CpuNow();
+    work();
+    return CpuNow() - start;
+}
+
+double Median(std::vector<double> times)
+{
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const int n = argc > 1 ? std::atoi(argv[1]) : 100;
+    const int length = argc > 2 ? std::atoi(argv[2]) : 1000;
+    const int frames = argc > 3 ? std::atoi(argv[3]) : 31;
+
+    QWidget window;
+    window.resize(802, 602);
+    TUniverse *universe = new TUniverse(&window);
+    TUniverse &u = *universe;
+    u.setGeometry(0, 0, 802, 602);
+    u.FImage->resize(800, 600);
+    window.show();
+
+    // Bodies spread ahead of the viewer, each with a track of small steps
+    // recorded the way frames record them: one point per body at a time.
+    std::mt19937_64 random(20261215u);
+    const auto uniform = [&](double lo, double hi) {
+        return std::uniform_real_distribution<double>(lo, hi)(random);
+    };
+    const double unit = u.FDistanceUnit;
+    for (int k = 0; k < n; ++k)
+        PlaceBody(universe, QString::number(k),
+                  {uniform(-300, 300) * unit, uniform(-250, 250) * unit, uniform(0, 400) * unit},
+                  {uniform(-1e4, 1e4), uniform(-1e4, 1e4), uniform(-1e4, 1e4)}, 1e22, 1e6);
+    u.FTrackLength = length;
+    for (int k = 0; k < length + 2; ++k) {
+        for (TPlanetNode *node = u.FPlanets; node; node = node->next) {
+            TPlanet &b = **node->planet;
+            b.FPosition.x += uniform(-1, 1) * unit;
+            b.FPosition.y += uniform(-1, 1) * unit;
+            b.FPosition.z += uniform(-1, 1) * unit;
+            if (TTrackPoint *older = b.FTrack)
+                older->value = {older->value.x - b.FPosition.x, older->value.y - b.FPosition.y,
+                                older->value.z - b.FPosition.z};
+            b.FTrack = new TTrackPoint{b.FTrack, b.FPosition};
+        }
+    }
+    TPlanet &target = **u.FindPlanet("1");
+    // Off both axes at every frame, as a moving target is: both stages turn.
+    const auto aim = [&] {
+        target.FPosition = {uniform(-5, 5) * unit, uniform(-5, 5) * unit, 200 * unit};
+    };
+
+    std::vector<double> fixed, looking, literalLooking;
+    for (int k = 0; k < frames + 1; ++k) {
+        u.FLookAt = nullptr;
+        const double f = Seconds([&] { u.Redraw(); });
+        QApplication::processEvents();
+
+        aim();
+        u.FLookAt = u.FindPlanet("1");
+        const double l = Seconds([&] { u.Redraw(); });
+        QApplication::processEvents();
+
+        aim();
+        const double o = Seconds([&] {
+            literal::Camera(u);
+            const PPlanet anchor = std::exchange(u.FLookAt, nullptr);
+            u.Redraw();
+            u.FLookAt = anchor;
+        });
+        QApplication::processEvents();
+        if (k > 0) { // the first round warms up
+            fixed.push_back(f);
+            looking.push_back(l);
+            literalLooking.push_back(o);
+        }
+    }
+    const double mf = Median(fixed), ml = Median(looking), mo = Median(literalLooking);
+    std::printf("Frame: %d bodies, %d-point tracks, 800x600 view, medians of %d frames\n\n", n,
+                length, frames);
+    std::printf("%-44s  %9s  %9s\n", "", "ms", "x fixed");
+    std::printf("%-44s  %9.2f  %9.2f\n", "fixed camera", mf * 1e3, 1.0);
+    std::printf("%-44s  %9.2f  %9.2f\n", "looking at a body", ml * 1e3, ml / mf);
+    std::printf("%-44s  %9.2f  %9.2f\n", "looking at a body, literal camera steps", mo * 1e3,
+                mo / mf);
+    std::printf("\nlooking at a body, production / literal: %.2f\n", ml / mo);
+    delete universe;
+    return 0;
+}
