@@ -1,10 +1,13 @@
 // How fast the two halves of a timer tick run: the ten thousand time steps
-// (the production kernel against the literal pair-by-pair step, whose
-// results it matches bit for bit) and the frame drawn after them.
+// (the production kernel on one thread and on the threads it chooses, against
+// the divider's ceiling and the literal pair-by-pair step, whose results it
+// matches bit for bit) and the frame drawn after them.
 //
-// Every figure is the median of several timed runs after an untimed warm-up,
-// in CPU time of the timing thread, so that other work on the machine does not
-// count; on an idle machine that is the time a user waits.
+// Every figure is the median of several timed runs after an untimed warm-up.
+// Ticks are timed by the wall clock, which is what a user waits for when
+// several threads share a tick; frames and single-threaded reference loops by
+// the CPU time of the timing thread, so that other work on the machine counts
+// less. Compare figures of one run with each other.
 #include "core/stepkernel.h"
 #include "core/tick.h"
 #include "core/universe.h"
@@ -14,12 +17,16 @@
 #include <QApplication>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <ctime>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <random>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -116,13 +123,39 @@ struct Scene {
 
 long Pairs(int n) { return long(n) * (n - 1) / 2; }
 
+double WallNow()
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+double WallSeconds(const std::function<void()> &work)
+{
+    const double start = WallNow();
+    work();
+    return WallNow() - start;
+}
+
+// Median wall time of reps runs after one untimed run: with threads the user
+// waits for the wall clock, not for one thread's CPU time.
+double WallMedian(int reps, const std::function<void()> &work)
+{
+    work();
+    std::vector<double> times;
+    for (int k = 0; k < reps; ++k)
+        times.push_back(WallSeconds(work));
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
 // Seconds for one whole tick of n bodies on the production kernel. Large
 // systems time fewer steps; the tick is that time scaled up.
-double TickSeconds(int n, int reps)
+double TickSeconds(int n, int reps, bool cpu = false)
 {
     const int steps = n >= 400 ? kTickSteps / 10 : kTickSteps;
     Scene scene(n);
-    return Median(reps, [&] { scene.universe->StepMany(kDt, steps); }) * kTickSteps / steps;
+    auto run = [&] { scene.universe->StepMany(kDt, steps); };
+    return (cpu ? Median(reps, run) : WallMedian(reps, run)) * kTickSteps / steps;
 }
 
 // Seconds per step of the literal step, timed over about a fifth of a second.
@@ -137,108 +170,201 @@ double LiteralStepSeconds(int n, int reps)
     return Median(reps, run) / steps;
 }
 
-// The largest body count whose production tick fits the budget, between a
-// count known to fit and one known not to.
-int LargestWithinBudget(int fits, int over)
+// Lanes per second of one square root and two divisions each, on path: no
+// pair can be computed faster.
+double Ceiling(TStepPath path)
 {
-    while (over - fits > 1) {
-        const int mid = (fits + over) / 2;
-        (TickSeconds(mid, 3) <= kTickBudget ? fits : over) = mid;
-    }
-    return fits;
+    const long rounds = 200000;
+    long lanes = 0;
+    const double t = Median(5, [&] { lanes = RunStepCeiling(path, rounds); });
+    return double(lanes) / t;
 }
 
-void TickTable()
+// The time of one message from one thread to another and back, as the
+// cores of this machine hand work over: about 130 ns between cores that
+// share a cache, several times that between cores that do not.
+double RoundTrip()
 {
-    std::printf("Tick: %d steps of %.1f s, %s kernel (the literal step runs one pair at a "
-                "time through TPlanet::Attract and TPlanet::Move)\n\n",
-                kTickSteps, kDt, StepPathName(StepPath()));
-    std::printf("%6s  %12s  %14s  %14s  %7s\n", "bodies", "tick (ms)", "kernel pairs/s",
-                "literal pairs/s", "ratio");
-    int fits = 1, over = 0;
-    for (int n : {2, 10, 50, 100, 200, 400, 1000}) {
-        const double tick = TickSeconds(n, n >= 400 ? 3 : 5);
-        const double literal = LiteralStepSeconds(n, 3);
-        const double kernelRate = Pairs(n) * double(kTickSteps) / tick;
-        const double literalRate = Pairs(n) / literal;
-        std::printf("%6d  %12.2f  %14.4g  %14.4g  %6.1fx%s\n", n, tick * 1e3, kernelRate,
-                    literalRate, kernelRate / literalRate,
-                    n >= 400 ? "  (1000 steps timed, scaled)" : "");
-        if (tick <= kTickBudget)
-            fits = n;
-        else if (over == 0)
-            over = n;
+    std::atomic<int> ball{0};
+    const int trips = 20000, batches = 20;
+    std::thread partner([&] {
+        for (int k = 0; k < trips * batches; ++k) {
+            while (ball.load(std::memory_order_acquire) != 2 * k + 1) {
+            }
+            ball.store(2 * k + 2, std::memory_order_release);
+        }
+    });
+    // The best batch: a batch that another program interrupted says nothing
+    // about the cores.
+    double best = std::numeric_limits<double>::infinity();
+    for (int b = 0; b < batches; ++b) {
+        const double start = WallNow();
+        for (int k = b * trips; k < (b + 1) * trips; ++k) {
+            ball.store(2 * k + 1, std::memory_order_release);
+            while (ball.load(std::memory_order_acquire) != 2 * k + 2) {
+            }
+        }
+        best = std::min(best, (WallNow() - start) / trips);
     }
-    if (over == 0) {
-        std::printf("\nEvery size fits the %.0f ms budget\n", kTickBudget * 1e3);
-    } else {
-        std::printf("\nLargest body count whose tick fits %.0f ms: %d\n", kTickBudget * 1e3,
-                    LargestWithinBudget(fits, over));
+    partner.join();
+    return best;
+}
+
+// One thread against the kernel's own choice of threads, side by side for
+// every size, and each against the divider's ceiling.
+void TickTable(double ceiling)
+{
+    std::printf("Tick: %d steps of %.1f s, %s kernel, wall-clock medians; ceiling %.4g "
+                "pairs/s (one square root and two divisions per pair)\n\n",
+                kTickSteps, kDt, StepPathName(StepPath()), ceiling);
+    std::printf("One thread in CPU time of the thread (its pairs/s and share of the "
+                "ceiling), then one thread against\nthe kernel's own choice side by side in "
+                "wall-clock time\n\n");
+    std::printf("%6s  %9s  %11s  %8s  %10s  %10s  %7s  %6s\n", "bodies", "1 thr cpu", "pairs/s",
+                "ceiling", "1 thr wall", "own wall", "threads", "speed");
+    for (int n : {2, 10, 50, 64, 100, 150, 200, 300, 400, 1000}) {
+        const int reps = n >= 400 ? 3 : 5;
+        SetStepThreads(1);
+        const double cpu = TickSeconds(n, reps, true);
+        const double one = TickSeconds(n, reps);
+        SetStepThreads(0);
+        const double own = TickSeconds(n, reps);
+        const double rate = Pairs(n) * double(kTickSteps) / cpu;
+        std::printf("%6d  %9.2f  %11.4g  %7.1f%%  %10.2f  %10.2f  %7d  %5.2fx%s\n", n, cpu * 1e3,
+                    rate, 100.0 * rate / ceiling, one * 1e3, own * 1e3, LastStepThreads(),
+                    one / own, n >= 400 ? "  (1000 steps timed, scaled)" : "");
     }
 }
 
-// The same 200-body tick on every path this processor has.
+// The same 200-body tick on every path this processor has, on one thread.
 void PathTable()
 {
     const int n = 200;
     const double literalRate = Pairs(n) / LiteralStepSeconds(n, 3);
-    std::printf("\nEvery path at %d bodies (literal step: %.4g pairs/s)\n\n", n, literalRate);
-    std::printf("%8s  %12s  %14s  %7s\n", "path", "tick (ms)", "pairs/s", "ratio");
+    std::printf("\nEvery path at %d bodies, one thread, CPU time (literal step: %.4g "
+                "pairs/s)\n\n",
+                n, literalRate);
+    std::printf("%8s  %12s  %14s  %14s  %9s  %7s\n", "path", "tick (ms)", "pairs/s", "ceiling",
+                "share", "literal");
+    SetStepThreads(1);
     for (TStepPath path : {TStepPath::Avx512, TStepPath::Avx2, TStepPath::Scalar}) {
         if (!ForceStepPath(path))
             continue;
-        const double tick = TickSeconds(n, 3);
+        const double ceiling = Ceiling(path);
+        const double tick = TickSeconds(n, 3, true);
         const double rate = Pairs(n) * double(kTickSteps) / tick;
-        std::printf("%8s  %12.2f  %14.4g  %6.1fx\n", StepPathName(path), tick * 1e3, rate,
-                    rate / literalRate);
+        std::printf("%8s  %12.2f  %14.4g  %14.4g  %8.1f%%  %6.1fx\n", StepPathName(path),
+                    tick * 1e3, rate, ceiling, 100.0 * rate / ceiling, rate / literalRate);
     }
     ChooseStepPath();
+    SetStepThreads(0);
 }
 
-// Frames of 100 bodies with 1000-point tracks in an 800 x 600 view, with the
-// bodies moving between frames as under the timer; and the tick measured
-// right after a frame, when the drawing code has just used the vector unit.
+// A window with n bodies in an 800 x 600 view, as the program shows them.
+struct WindowScene {
+    QWidget window;
+    std::unique_ptr<Scene> scene;
+    TUniverse &u;
+
+    explicit WindowScene(int n) : scene(MakeScene(n, window)), u(*scene->universe)
+    {
+        u.setGeometry(0, 0, 802, 602);
+        u.FImage->resize(800, 600);
+        window.show();
+    }
+    static std::unique_ptr<Scene> MakeScene(int n, QWidget &window)
+    {
+        window.resize(802, 602);
+        return std::make_unique<Scene>(n, &window);
+    }
+};
+
+// The tick as the user meets it: right after a frame, when the drawing code
+// has just used the vector unit.
+double TickAfterFrame(WindowScene &w, int reps)
+{
+    std::vector<double> times;
+    for (int k = 0; k <= reps; ++k) {
+        w.u.Redraw();
+        QApplication::processEvents();
+        const double t = WallSeconds([&] { w.u.StepMany(kDt, kTickSteps); });
+        if (k > 0)
+            times.push_back(t);
+    }
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
+// The largest body count whose tick right after a frame fits the budget.
+int LargestInWindow(int threads)
+{
+    SetStepThreads(threads);
+    auto fits = [](int n) {
+        WindowScene w(n);
+        return TickAfterFrame(w, 3) <= kTickBudget;
+    };
+    int lo = 100, hi = 300;
+    while (!fits(lo) && lo > 2)
+        lo /= 2;
+    while (fits(hi))
+        hi *= 2;
+    while (hi - lo > 1) {
+        const int mid = (lo + hi) / 2;
+        (fits(mid) ? lo : hi) = mid;
+    }
+    SetStepThreads(0);
+    return lo;
+}
+
+void WindowTable()
+{
+    std::printf("\nLargest body count whose tick, right after a frame, fits %.0f ms:\n",
+                kTickBudget * 1e3);
+    std::printf("  one thread: %d\n", LargestInWindow(1));
+    std::printf("  own choice: %d\n", LargestInWindow(0));
+
+    WindowScene w(100);
+    w.scene->GrowTracks(1000);
+    SetStepThreads(1);
+    std::vector<double> alone;
+    for (int k = 0; k < 7; ++k)
+        alone.push_back(WallSeconds([&] { w.u.StepMany(kDt, kTickSteps); }));
+    std::sort(alone.begin(), alone.end());
+    const double after = TickAfterFrame(w, 7);
+    SetStepThreads(0);
+    const double ownAfter = TickAfterFrame(w, 7);
+    std::printf("\n100 bodies: tick alone %.2f ms; right after a frame %.2f ms on one thread, "
+                "%.2f ms by own choice\n",
+                alone[alone.size() / 2] * 1e3, after * 1e3, ownAfter * 1e3);
+}
+
+// Frames with the bodies moving between them as under the timer.
 void FrameTable()
 {
-    const int n = 100, frames = 41;
-    QWidget window;
-    window.resize(802, 602);
-    Scene scene(n, &window);
-    TUniverse &u = *scene.universe;
-    u.setGeometry(0, 0, 802, 602);
-    u.FImage->resize(800, 600);
-    window.show();
-    scene.GrowTracks(1000);
-
-    std::printf("\nFrame: %d bodies, %d-point tracks, %dx%d view\n\n", n, u.FTrackLength,
-                u.FImage->width(), u.FImage->height());
-    std::printf("%-34s  %10s\n", "", "median (ms)");
-    for (bool lookAt : {false, true}) {
-        u.FLookAt = lookAt ? u.FindPlanet("1") : nullptr;
-        std::vector<double> times;
-        for (int k = 0; k < frames; ++k) {
-            u.StepMany(kDt, 100);
-            times.push_back(Seconds([&] { u.Redraw(); }));
-            QApplication::processEvents();
+    std::printf("\nFrame: 800x600 view, median CPU time (ms)\n\n");
+    std::printf("%6s  %7s  %10s  %10s  %7s\n", "bodies", "track", "fixed", "look at", "ratio");
+    for (int n : {100, 300}) {
+        for (int length : {1000, 10000}) {
+            WindowScene w(n);
+            w.scene->GrowTracks(length);
+            const int frames = long(n) * length > 1000000 ? 7 : 31;
+            double median[2];
+            for (bool lookAt : {false, true}) {
+                w.u.FLookAt = lookAt ? w.u.FindPlanet("1") : nullptr;
+                std::vector<double> times;
+                for (int k = 0; k < frames; ++k) {
+                    w.u.StepMany(kDt, 10);
+                    times.push_back(Seconds([&] { w.u.Redraw(); }));
+                    QApplication::processEvents();
+                }
+                std::sort(times.begin(), times.end());
+                median[lookAt] = times[times.size() / 2];
+            }
+            w.u.FLookAt = nullptr;
+            std::printf("%6d  %7d  %10.2f  %10.2f  %6.2fx\n", n, length, median[0] * 1e3,
+                        median[1] * 1e3, median[1] / median[0]);
         }
-        std::sort(times.begin(), times.end());
-        std::printf("%-34s  %10.2f\n", lookAt ? "frame, looking at a body" : "frame",
-                    times[times.size() / 2] * 1e3);
     }
-    u.FLookAt = nullptr;
-
-    std::vector<double> after, alone;
-    for (int k = 0; k < 9; ++k) {
-        u.Redraw();
-        after.push_back(Seconds([&] { u.StepMany(kDt, kTickSteps); }));
-        QApplication::processEvents();
-        alone.push_back(Seconds([&] { u.StepMany(kDt, kTickSteps); }));
-    }
-    std::sort(after.begin(), after.end());
-    std::sort(alone.begin(), alone.end());
-    std::printf("%-34s  %10.2f\n", "tick of the same bodies", alone[alone.size() / 2] * 1e3);
-    std::printf("%-34s  %10.2f\n", "the same tick right after a frame",
-                after[after.size() / 2] * 1e3);
 }
 
 } // namespace
@@ -248,8 +374,10 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    TickTable();
+    std::printf("Round trip between two threads: %.0f ns\n\n", RoundTrip() * 1e9);
+    TickTable(Ceiling(StepPath()));
     PathTable();
+    WindowTable();
     FrameTable();
     return 0;
 }

@@ -14,12 +14,6 @@ namespace {
 const QColor kMaroon(128, 0, 0);
 const QColor kGrey(128, 128, 128);
 
-// The points of the track last trimmed, newest first. A track is a chain of
-// nodes scattered over the heap, and each step along it waits for memory:
-// Render trims and then draws, and the drawing takes its points from here
-// instead of walking the chain a second time.
-thread_local std::vector<const TTrackPoint *> keptPoints;
-
 // Screen position of p on the drawing surface, whose centre is (cx, cy).
 QPoint Project(const TUniverse &u, const TVector &p, double cx, double cy)
 {
@@ -71,7 +65,13 @@ int TPlanet::TrackCount() const
     return n;
 }
 
-void TPlanet::RecordTrackPoint()
+// Records the newest point and trims the track to at most length + 2 points
+// (length > 0), none (0) or only the newest point (length < 0). A point that
+// the trimming releases serves as the new one, so a full track allocates
+// nothing. The points kept, newest first, are left in the universe's
+// scratch for the drawing: a track is a chain of nodes scattered over the
+// heap, and each step along it waits for memory.
+void TPlanet::RecordTrackPoint(int32_t length)
 {
     TVector offset{0.0, 0.0, 0.0};
     if (FTrack) {
@@ -81,52 +81,67 @@ void TPlanet::RecordTrackPoint()
         VecAdd(FTrack->value, offset, offset);
         fp::Check(offset);
     }
-    auto *point = new TTrackPoint{FTrack, FPosition};
-    if (FTrack)
-        FTrack->value = offset;
-    FTrack = point;
-}
-
-// Keeps at most length + 2 points (length > 0), none (0) or only the newest
-// point (length < 0).
-void TPlanet::TrimTrack(int32_t length)
-{
-    TTrackPoint **cut = &FTrack;
+    std::vector<const TTrackPoint *> &kept = U().m_trackPoints;
+    kept.clear();
+    TTrackPoint *released = nullptr;
     if (length > 0) {
-        keptPoints.clear();
-        TTrackPoint *keep = FTrack;
-        for (int64_t i = 1; keep && i < int64_t(length) + 2; ++i) {
-            keptPoints.push_back(keep);
-            keep = keep->next;
+        // The new point and the length + 1 newest of the old ones stay.
+        kept.push_back(nullptr);
+        TTrackPoint **cut = &FTrack;
+        for (int64_t i = 1; *cut && i < int64_t(length) + 2; ++i) {
+            kept.push_back(*cut);
+            cut = &(*cut)->next;
         }
-        if (!keep)
-            return;
-        keptPoints.push_back(keep);
-        cut = &keep->next;
-    } else if (length < 0 && FTrack) {
-        cut = &FTrack->next;
+        released = *cut;
+        *cut = nullptr;
+        if (FTrack)
+            FTrack->value = offset;
+    } else {
+        // None stays but the new point (length < 0), or none at all (0).
+        released = FTrack;
+        FTrack = nullptr;
     }
-    TTrackPoint *point = *cut;
-    *cut = nullptr;
-    while (point) {
-        TTrackPoint *older = point->next;
-        delete point;
-        point = older;
+    if (length != 0) {
+        TTrackPoint *point = released;
+        if (point)
+            released = point->next;
+        else
+            point = new TTrackPoint;
+        *point = {FTrack, FPosition};
+        FTrack = point;
+        if (length > 0)
+            kept.front() = point;
+    }
+    while (released) {
+        TTrackPoint *older = released->next;
+        delete released;
+        released = older;
     }
 }
 
-void TPlanet::DrawTrack(const TUniverse &u)
+// Releases every point.
+void TPlanet::ReleaseTrack()
+{
+    while (FTrack) {
+        TTrackPoint *older = FTrack->next;
+        delete FTrack;
+        FTrack = older;
+    }
+}
+
+void TPlanet::DrawTrack(TUniverse &u, const QPoint &here)
 {
     // Runs of segments go to the canvas as polylines. Only the older end of a
     // segment is tested against the viewer: a segment whose older end lies
     // behind it is left out, and the line goes on from that end.
-    static thread_local std::vector<QPoint> run;
+    std::vector<QPoint> &run = u.m_trackRun;
+    const std::vector<const TTrackPoint *> &keptPoints = u.m_trackPoints;
     TImage &canvas = *u.FImage;
     const double cx = canvas.width() / 2.0, cy = canvas.height() / 2.0;
     canvas.SetPenColor(kGrey);
     TVector v = FPosition;
     run.clear();
-    run.push_back(Project(u, v, cx, cy));
+    run.push_back(here);
     auto extend = [&](const QPoint &q, bool behind) {
         if (behind) {
             canvas.Polyline(run.data(), int(run.size()));
@@ -147,13 +162,8 @@ void TPlanet::DrawTrack(const TUniverse &u)
         double x, y;
         bool behind;
     } batch[kBatch];
-    // The newest point and the FTrackLength after it, as TrimTrack left them.
-    if (keptPoints.empty() || keptPoints.front() != FTrack) {
-        keptPoints.clear();
-        for (const TTrackPoint *p = FTrack; p && keptPoints.size() <= size_t(u.FTrackLength);
-             p = p->next)
-            keptPoints.push_back(p);
-    }
+    // The newest point and the FTrackLength after it, as RecordTrackPoint
+    // left them.
     const int last = int(std::min(keptPoints.size() - 1, size_t(u.FTrackLength)));
     const double unit = u.FDistanceUnit;
     for (int first = 1; first <= last;) {
@@ -212,10 +222,15 @@ void TPlanet::Render()
         SetShown(false);
     }
 
+    // Where the body itself projects: the tail of its arrow and the start of
+    // its track.
+    QPoint here;
+    bool projected = false;
     if (u.FForceScale != 0.0) {
         canvas.SetPenColor(kMaroon);
-        const QPoint tail = Project(u, FPosition, cx, cy);
-        canvas.MoveTo(tail.x(), tail.y());
+        here = Project(u, FPosition, cx, cy);
+        projected = true;
+        canvas.MoveTo(here.x(), here.y());
         TVector end;
         fp::Clear();
         VecScaled(FForce, end, u.FForceScale);
@@ -225,9 +240,8 @@ void TPlanet::Render()
         canvas.LineTo(head.x(), head.y());
     }
 
-    RecordTrackPoint();
     // Trimmed before drawing, so a drawing error cannot let the track grow.
-    TrimTrack(u.FTrackLength);
+    RecordTrackPoint(u.FTrackLength);
     if (u.FTrackLength > 0)
-        DrawTrack(u);
+        DrawTrack(u, projected ? here : Project(u, FPosition, cx, cy));
 }

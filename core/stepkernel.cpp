@@ -1,16 +1,22 @@
-// The step's storage, the choice of path, and the scalar path that runs where
-// no vector unit is usable.
+// The step's storage, the scalar path, the sharing of a step between threads,
+// and the choice of path and of thread count.
 #include "core/stepkernel.h"
 
 #include "core/stepkernel_paths.h"
 #include "platform/errors.h"
 
+#include <algorithm>
+#include <atomic>
+#include <cfenv>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdint>
-
-#if SIM_STEP_AVX
-#include <immintrin.h>
-#endif // SIM_STEP_AVX
+#include <limits>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 void LayOutStepArrays(TStepArrays &a, double *s, int n)
 {
@@ -34,60 +40,277 @@ void LayOutStepArrays(TStepArrays &a, double *s, int n)
     }
 }
 
+void PlanStep(TStepPlan &plan, int n, int lanes, int shares)
+{
+    const int blocks = (n + lanes - 1) / lanes;
+    shares = std::clamp(shares, 1, std::max(blocks, 1));
+    if (plan.n == n && plan.lanes == lanes && plan.shares == shares)
+        return;
+    plan.n = n;
+    plan.lanes = lanes;
+    plan.blocks = blocks;
+    plan.shares = shares;
+    // Column block j holds j + 1 tiles: the cuts give each share about as
+    // many.
+    plan.firstBlock.assign(size_t(shares) + 1, blocks);
+    plan.firstBlock[0] = 0;
+    const long tiles = long(blocks) * (blocks + 1) / 2;
+    long before = 0;
+    int j = 0;
+    for (int t = 1; t < shares; ++t) {
+        const long target = tiles * t / shares;
+        while (j < blocks && before + j + 1 <= target)
+            before += ++j;
+        // Every share keeps at least one column block.
+        const int cut = std::clamp(j, plan.firstBlock[size_t(t) - 1] + 1, blocks - (shares - t));
+        while (j < cut)
+            before += ++j;
+        plan.firstBlock[size_t(t)] = cut;
+    }
+    plan.shareOf.assign(size_t(blocks), 0);
+    for (int t = 0; t < shares; ++t)
+        for (int b = plan.firstBlock[size_t(t)]; b < plan.firstBlock[size_t(t) + 1]; ++b)
+            plan.shareOf[size_t(b)] = t;
+    // The rows of every share but the last keep their pairs with the columns
+    // of the later shares.
+    const int crossRows = plan.firstBlock[size_t(shares) - 1];
+    plan.crossRow.assign(size_t(blocks), 0);
+    long kept = 0;
+    for (int i = 0; i < crossRows; ++i) {
+        plan.crossRow[size_t(i)] = kept;
+        kept += blocks - plan.CrossStart(i);
+    }
+    const size_t need = size_t(kept) * 3 * size_t(lanes) * size_t(lanes) + kStepLanes;
+    if (plan.crossStorage.size() < need)
+        plan.crossStorage.resize(need);
+    double *s = plan.crossStorage.data();
+    const auto misalign = reinterpret_cast<std::uintptr_t>(s) % (kStepLanes * sizeof(double));
+    if (misalign)
+        s += (kStepLanes * sizeof(double) - misalign) / sizeof(double);
+    plan.cross = s;
+    // The finishing parts take about as many kept tiles each.
+    plan.parts = std::min(shares, crossRows);
+    plan.partFirst.assign(size_t(plan.parts) + 1, crossRows);
+    if (plan.parts > 0)
+        plan.partFirst[0] = 0;
+    long done = 0;
+    int i = 0;
+    for (int p = 1; p < plan.parts; ++p) {
+        const long target = kept * p / plan.parts;
+        while (i < crossRows && done + (blocks - plan.CrossStart(i)) <= target)
+            done += blocks - plan.CrossStart(i++);
+        i = std::clamp(i, plan.partFirst[size_t(p) - 1] + 1, crossRows - (plan.parts - p));
+        plan.partFirst[size_t(p)] = i;
+        done = i > 0 ? plan.crossRow[size_t(i) - 1] + (blocks - plan.CrossStart(i - 1)) : 0;
+    }
+}
+
+// ---- The scalar path: the tile algorithm one lane wide ---------------------
+
 namespace {
 
-// One step, one pair at a time. Forces go into the n* arrays, which are then
-// swapped in.
-bool OneStep(TStepArrays &a, double g, double dt)
-{
-    const int n = a.n;
-    for (int i = 0; i < n; ++i)
-        a.nfx[i] = a.nfy[i] = a.nfz[i] = 0.0;
+struct Scalar {
+    using Reg = double;
+    using Mask = bool;
+    static constexpr int kLanes = 1;
 
-    for (int i = 0; i < n; ++i) {
-        const double xi = a.px[i], yi = a.py[i], zi = a.pz[i];
-        const double mi = a.mass[i], ri = a.radius[i];
-        for (int j = i + 1; j < n; ++j) {
-            const double dx = a.px[j] + -xi, dy = a.py[j] + -yi, dz = a.pz[j] + -zi;
-            const double r = std::sqrt(dx * dx + dy * dy + dz * dz);
-            // Touching or overlapping bodies, and coincident ones whatever
-            // their radii, exert no force.
-            if (r <= ri + a.radius[j] || r == 0.0)
-                continue;
-            const double f = g * mi * a.mass[j] / (r * r);
-            const double k = f / r;
-            const double fx = dx * k, fy = dy * k, fz = dz * k;
-            a.nfx[i] += fx;
-            a.nfy[i] += fy;
-            a.nfz[i] += fz;
-            a.nfx[j] += -fx;
-            a.nfy[j] += -fy;
-            a.nfz[j] += -fz;
+    static Reg Load(const double *p) { return *p; }
+    static void Store(double *p, Reg v) { *p = v; }
+    static Reg Set1(double x) { return x; }
+    static Reg Zero() { return 0.0; }
+    static Reg Add(Reg a, Reg b) { return a + b; }
+    static Reg Sub(Reg a, Reg b) { return a - b; }
+    static Reg Mul(Reg a, Reg b) { return a * b; }
+    static Reg Div(Reg a, Reg b) { return a / b; }
+    static Reg Sqrt(Reg a) { return std::sqrt(a); }
+    static Reg SqrtIn(Mask, Reg a) { return Sqrt(a); }
+    static Reg DivIn(Mask, Reg a, Reg b) { return a / b; }
+    static Mask NotLessEqual(Reg a, Reg b) { return !(a <= b); }
+    static Mask NotEqualZero(Reg a) { return a != 0.0; }
+    static Mask And(Mask a, Mask b) { return a & b; }
+    static Mask Lanes(unsigned bits) { return bits & 1u; }
+    static Reg Blend(Reg a, Reg b, Mask m) { return m ? b : a; }
+    static Reg AddColumns(Reg sum, const double *rows) { return sum + *rows; }
+    static void Enter() {}
+};
+
+} // namespace
+
+#include "core/stepkernel_tile.h"
+
+const TPathKernel &ScalarKernel()
+{
+    using K = TileKernel<Scalar>;
+    static const TPathKernel table{K::L, K::Enter, K::Share, K::Finish, K::Ceiling};
+    return table;
+}
+
+namespace {
+
+// ---- Threads ----------------------------------------------------------------
+
+// A short wait for another core, then, if that core is busy with someone
+// else, a turn for whoever needs this one.
+void Relax(int &spins)
+{
+    if (++spins < 4000) {
+#if defined(__x86_64__) || defined(__i386__)
+        __builtin_ia32_pause();
+#elif defined(__aarch64__)
+        asm volatile("yield");
+#endif
+    } else {
+        std::this_thread::yield();
+    }
+}
+
+// Worker threads that live as long as the program. Between runs they sleep;
+// during a run they watch for the phases of each step and take shares of it,
+// as does the thread that runs the steps. Whoever comes first takes the next
+// share, so a worker that the system has not scheduled yet costs no more
+// than its share, done by the others.
+class TWorkers {
+public:
+    enum Kind : unsigned { kShares = 0, kFinish = 1 };
+
+    ~TWorkers()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_quit = true;
+        }
+        m_wake.notify_all();
+        for (std::thread &t : m_threads)
+            t.join();
+    }
+
+    void Ensure(int count)
+    {
+        while (int(m_threads.size()) < count)
+            m_threads.emplace_back([this] { Work(); });
+    }
+
+    void BeginRun(TStepArrays &a, const TStepPlan &plan, const TPathKernel &kernel, double g,
+                  double dt)
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_context = {&a, &plan, &kernel, g, dt, ++m_run};
+            std::fegetenv(&m_context.env);
+            m_flags.store(0, std::memory_order_relaxed);
+            m_active.store(true, std::memory_order_relaxed);
+        }
+        m_wake.notify_all();
+    }
+
+    void EndRun() { m_active.store(false, std::memory_order_relaxed); }
+
+    // Runs the phase's count pieces with whichever workers come, doing the
+    // first and all that nobody else took; returns once all are done.
+    void RunPhase(Kind kind, int count)
+    {
+        m_done.store(0, std::memory_order_relaxed);
+        const uint64_t epoch = ++m_epoch;
+        m_state.store(epoch << 32 | uint64_t(kind) << 31 | uint64_t(count) << 16 | 1u,
+                      std::memory_order_release);
+        Do(kind, 0);
+        int mine = 1;
+        for (;;) {
+            const uint64_t claim = m_state.fetch_add(1, std::memory_order_acq_rel);
+            const int piece = int(claim & 0xFFFF);
+            if (piece >= count)
+                break;
+            Do(kind, piece);
+            ++mine;
+        }
+        int spins = 0;
+        while (m_done.load(std::memory_order_acquire) + mine < count)
+            Relax(spins);
+    }
+
+    // The flags that the workers' pieces of this run raised.
+    unsigned Flags() const { return m_flags.load(std::memory_order_acquire); }
+
+private:
+    struct Context {
+        TStepArrays *a = nullptr;
+        const TStepPlan *plan = nullptr;
+        const TPathKernel *kernel = nullptr;
+        double g = 0, dt = 0;
+        unsigned run = 0;
+        std::fenv_t env{};
+    };
+
+    void Do(Kind kind, int piece)
+    {
+        const Context &c = m_context;
+        if (kind == kShares)
+            c.kernel->share(*c.a, *c.plan, piece, c.g, c.dt);
+        else
+            c.kernel->finish(*c.a, *c.plan, piece, c.dt);
+    }
+
+    void Work()
+    {
+        unsigned seenRun = 0, envRun = 0;
+        for (;;) {
+            {
+                std::unique_lock lock(m_mutex);
+                m_wake.wait(lock, [&] { return m_quit || m_run != seenRun; });
+                if (m_quit)
+                    return;
+                seenRun = m_run;
+            }
+            int spins = 0;
+            while (m_active.load(std::memory_order_relaxed)) {
+                const uint64_t state = m_state.load(std::memory_order_acquire);
+                const int count = int(state >> 16 & 0x7FFF);
+                if (int(state & 0xFFFF) >= count) {
+                    Relax(spins);
+                    continue;
+                }
+                const uint64_t claim = m_state.fetch_add(1, std::memory_order_acq_rel);
+                const int piece = int(claim & 0xFFFF);
+                if (piece >= int(claim >> 16 & 0x7FFF))
+                    continue;
+                // Claimed: the context is that of the claim's run.
+                if (envRun != m_context.run) {
+                    envRun = m_context.run;
+                    std::fesetenv(&m_context.env);
+                    fp::ClearFlags();
+                }
+                Do(Kind(claim >> 31 & 1), piece);
+                if (const unsigned raised = fp::RaisedFlags()) {
+                    m_flags.fetch_or(raised, std::memory_order_relaxed);
+                    fp::ClearFlags();
+                }
+                m_done.fetch_add(1, std::memory_order_release);
+                spins = 0;
+            }
         }
     }
 
-    for (int i = 0; i < n; ++i)
-        stepkernel::MoveBody(a, i, dt);
-    // Nothing of a step that went wrong is committed.
-    if (fp::Raised())
-        return false;
-    stepkernel::CommitStep(a);
-    return true;
-}
+    // What the hand-over between threads touches, each on a line of its own.
+    alignas(64) std::atomic<uint64_t> m_state{0}; // epoch, kind, count, next piece
+    alignas(64) std::atomic<int> m_done{0};
+    alignas(64) std::atomic<unsigned> m_flags{0};
+    std::atomic<bool> m_active{false};
+    uint64_t m_epoch = 0;
+    Context m_context;
+    unsigned m_run = 0;
+    bool m_quit = false;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::vector<std::thread> m_threads;
+};
 
-int RunStepsScalar(TStepArrays &a, double g, double dt, int count)
+TWorkers &Workers()
 {
-    for (int s = 0; s < count; ++s)
-        if (!OneStep(a, g, dt))
-            return s;
-    return count;
+    static TWorkers workers;
+    return workers;
 }
 
-#if SIM_STEP_AVX
-// Drawing code leaves the upper halves of the vector registers dirty, and some
-// processors then run every SSE instruction several times slower.
-__attribute__((target("avx"))) void ZeroUpper() { _mm256_zeroupper(); }
-#endif // SIM_STEP_AVX
+// ---- Choosing a path --------------------------------------------------------
 
 TStepPath Widest()
 {
@@ -119,6 +342,90 @@ Choice &Chosen()
 // win once their lanes fill up.
 constexpr int kVectorMinBodies = 6;
 
+const TPathKernel &Kernel(TStepPath path)
+{
+#if SIM_STEP_AVX
+    switch (path) {
+    case TStepPath::Avx512:
+        return Avx512Kernel();
+    case TStepPath::Avx2:
+        return Avx2Kernel();
+    case TStepPath::Scalar:
+        break;
+    }
+#endif // SIM_STEP_AVX
+    (void)path;
+    return ScalarKernel();
+}
+
+// ---- Choosing the thread count ----------------------------------------------
+
+// Below this many bodies a step takes a few microseconds, and handing its
+// shares between cores costs about as much as it saves.
+constexpr int kThreadMinBodies = 64;
+// The choice is timed over a run's first steps, in chunks of about this many
+// seconds, and timed again after this many runs.
+constexpr double kChunkSeconds = 4e-4;
+constexpr int kRecheckRuns = 40;
+
+struct Threads {
+    int setting = 0;
+    int last = 1;
+    // What timing chose, for which system and path, and when to time again.
+    int n = -1;
+    const TPathKernel *kernel = nullptr;
+    int chosen = 1;
+    int runsLeft = 0;
+    TStepPlan single, shared;
+};
+
+Threads &ThreadState()
+{
+    static Threads threads;
+    return threads;
+}
+
+int Cores() { return int(std::clamp(std::thread::hardware_concurrency(), 1u, 16u)); }
+
+// count steps on one thread.
+int RunAlone(TStepArrays &a, const TStepPlan &plan, const TPathKernel &k, double g, double dt,
+             int count)
+{
+    for (int s = 0; s < count; ++s) {
+        k.share(a, plan, 0, g, dt);
+        // Nothing of a step that went wrong is committed.
+        if (fp::Raised())
+            return s;
+        stepkernel::CommitStep(a);
+    }
+    return count;
+}
+
+// count steps shared out by plan; the workers must be in a run.
+int RunShared(TStepArrays &a, const TStepPlan &plan, int count)
+{
+    TWorkers &workers = Workers();
+    for (int s = 0; s < count; ++s) {
+        workers.RunPhase(TWorkers::kShares, plan.shares);
+        workers.RunPhase(TWorkers::kFinish, plan.parts);
+        // Both threads' flags count: a step commits only if neither raised one.
+        if (fp::Raised())
+            return s;
+        if (const unsigned theirs = workers.Flags()) {
+            std::feraiseexcept(int(theirs));
+            return s;
+        }
+        stepkernel::CommitStep(a);
+    }
+    return count;
+}
+
+double Now()
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
 } // namespace
 
 bool StepPathSupported(TStepPath path) { return path <= Widest(); }
@@ -148,23 +455,99 @@ const char *StepPathName(TStepPath path)
     return "scalar";
 }
 
+void SetStepThreads(int threads) { ThreadState().setting = std::max(threads, 0); }
+
+int StepThreadsSetting() { return ThreadState().setting; }
+
+int LastStepThreads() { return ThreadState().last; }
+
+long RunStepCeiling(TStepPath path, long rounds)
+{
+    if (!StepPathSupported(path))
+        return 0;
+    const TPathKernel &k = Kernel(path);
+    k.enter();
+    return k.ceiling(rounds);
+}
+
 int RunSteps(TStepArrays &a, double g, double dt, int count)
 {
-#if SIM_STEP_AVX
     const Choice &choice = Chosen();
-    if (choice.forced || a.n >= kVectorMinBodies) {
-        switch (choice.path) {
-        case TStepPath::Avx512:
-            return RunStepsAvx512(a, g, dt, count);
-        case TStepPath::Avx2:
-            return RunStepsAvx2(a, g, dt, count);
-        case TStepPath::Scalar:
-            break;
+    const TStepPath path =
+        choice.forced || a.n >= kVectorMinBodies ? choice.path : TStepPath::Scalar;
+    const TPathKernel &k = Kernel(path);
+    if (path != TStepPath::Scalar) {
+        k.enter();
+    } else {
+#if SIM_STEP_AVX
+        static const bool hasAvx = __builtin_cpu_supports("avx");
+        if (hasAvx)
+            ZeroUpperAvx();
+#endif // SIM_STEP_AVX
+    }
+
+    Threads &t = ThreadState();
+    PlanStep(t.single, a.n, k.lanes, 1);
+    // Timing needs a run of several chunks; a shorter one is not worth
+    // waking the workers for.
+    const double pairs = 0.5 * double(a.n) * double(a.n);
+    const int chunk = std::max(2, int(kChunkSeconds * 1e9 / pairs));
+    const bool sameSystem = t.n == a.n && t.kernel == &k;
+    int threads = 1;
+    bool timing = false;
+    if (t.setting > 0) {
+        threads = t.setting;
+    } else if (a.n >= kThreadMinBodies && Cores() >= 2 && count >= 8 * chunk) {
+        timing = !sameSystem || t.runsLeft <= 0;
+        threads = timing ? Cores() : t.chosen;
+        if (!timing)
+            --t.runsLeft;
+    }
+    if (threads > 1)
+        PlanStep(t.shared, a.n, k.lanes, threads);
+    if (threads == 1 || t.shared.shares == 1) {
+        t.last = 1;
+        return RunAlone(a, t.single, k, g, dt, count);
+    }
+
+    TWorkers &workers = Workers();
+    workers.Ensure(t.shared.shares - 1);
+    workers.BeginRun(a, t.shared, k, g, dt);
+    struct EndOnExit {
+        TWorkers &w;
+        ~EndOnExit() { w.EndRun(); }
+    } end{workers};
+    int done = 0;
+    if (timing) {
+        // One thread against all, side by side in short chunks; each in its
+        // best chunk, so that a chunk that another program interrupted does
+        // not decide.
+        double alone = std::numeric_limits<double>::infinity(), shared = alone;
+        for (int round = 0; round < 3; ++round) {
+            double start = Now();
+            int ran = RunShared(a, t.shared, chunk);
+            shared = std::min(shared, Now() - start);
+            done += ran;
+            if (ran < chunk)
+                return done;
+            start = Now();
+            ran = RunAlone(a, t.single, k, g, dt, chunk);
+            alone = std::min(alone, Now() - start);
+            done += ran;
+            if (ran < chunk)
+                return done;
+        }
+        t.n = a.n;
+        t.kernel = &k;
+        t.chosen = shared < alone ? t.shared.shares : 1;
+        t.runsLeft = kRecheckRuns;
+        if (t.chosen == 1) {
+            // The workers go back to sleep rather than wait for phases.
+            workers.EndRun();
+            t.last = 1;
+            return done + RunAlone(a, t.single, k, g, dt, count - done);
         }
     }
-    static const bool hasAvx = __builtin_cpu_supports("avx");
-    if (hasAvx)
-        ZeroUpper();
-#endif // SIM_STEP_AVX
-    return RunStepsScalar(a, g, dt, count);
+    t.last = t.shared.shares;
+    return done + RunShared(a, t.shared, count - done);
 }

@@ -4,7 +4,8 @@
 // followed by TPlanet::Move, which is what the tests hold it to.
 //
 // The pair loop runs on the widest vector unit the processor has, chosen when
-// the program runs; every path gives the same bits and the same error flags.
+// the program runs, and on as many cores as pay off; every path and every
+// number of threads gives the same bits and the same error flags.
 #pragma once
 
 // Bodies are padded to a multiple of this many doubles, the widest vector, so
@@ -34,8 +35,9 @@ void LayOutStepArrays(TStepArrays &a, double *storage, int n);
 
 // Runs up to count steps of dt with gravitational constant g and returns how
 // many completed. A step whose arithmetic overflows, divides by zero or turns
-// invalid is not committed: the arrays then hold the last whole step. The
-// caller clears the floating-point flags before the call.
+// invalid, on any thread, is not committed: the arrays then hold the last
+// whole step, and this thread's flags hold what went wrong. The caller clears
+// the floating-point flags before the call. Not reentrant: one thread calls it.
 int RunSteps(TStepArrays &a, double g, double dt, int count);
 
 // The ways RunSteps can do its work.
@@ -54,3 +56,19 @@ bool ForceStepPath(TStepPath path);
 // Undoes ForceStepPath: back to the choice made for this processor.
 void ChooseStepPath();
 const char *StepPathName(TStepPath path);
+
+// How many threads share a step. 0, the default, leaves it to the kernel:
+// one thread for small systems and short runs; otherwise the kernel times one
+// thread against every core as it runs, keeps the faster and times them again
+// from time to time. A count of 1 or more makes every step run in that many
+// shares on that many threads (fewer where there are fewer blocks of bodies),
+// so that tests can hold every count to the same bits.
+void SetStepThreads(int threads);
+int StepThreadsSetting();
+// The number of threads of the last step run: what the kernel chose.
+int LastStepThreads();
+
+// The divider's pace on path: runs rounds × 8 vectors of one square root and
+// two divisions per lane and returns the lanes computed, for the benchmark to
+// time. One pair costs just that, so it bounds the pairs per second.
+long RunStepCeiling(TStepPath path, long rounds);

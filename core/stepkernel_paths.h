@@ -1,11 +1,64 @@
-// What the vector paths of the step kernel share: their entry points and the
-// scalar pieces that every path runs the same way. The pieces are forced
+// What the paths of the step kernel share: how a step's pair triangle is
+// shared out between threads, the entry points each path offers for that, and
+// the scalar pieces that every path runs the same way. The pieces are forced
 // inline so that each path compiles them with its own instruction set (VEX
 // encoded inside the AVX paths, which keeps SSE/AVX transitions out of the
 // loop).
 #pragma once
 
 #include "core/stepkernel.h"
+
+#include <cstddef>
+#include <vector>
+
+// The bodies are taken in blocks of as many as a path's vector holds. A step
+// is cut along the columns of the pair triangle: share t takes every pair
+// whose later body lies in its column blocks, so each body's column sum is
+// built by one thread in the literal order. A row's own sum starts from its
+// column sum and takes its pairs column after column; the pairs of a row that
+// lie in the columns of a later share are kept (the cross tiles) and added to
+// that row's sum afterwards, in column order, by the finishing parts.
+struct TStepPlan {
+    int n = 0, lanes = 0, blocks = 0, shares = 0, parts = 0;
+    // Column blocks of share t: firstBlock[t] .. firstBlock[t + 1] - 1.
+    std::vector<int> firstBlock;
+    // Row blocks that finishing part p completes and moves.
+    std::vector<int> partFirst;
+    // Per row block: its share, and where its cross tiles start.
+    std::vector<int> shareOf;
+    std::vector<long> crossRow;
+    std::vector<double> crossStorage;
+    double *cross = nullptr;
+
+    // The first column block whose pairs with row block i are cross tiles.
+    int CrossStart(int i) const { return firstBlock[std::size_t(shareOf[std::size_t(i)]) + 1]; }
+    // The kept forces of row block i with column block j, [component][row][column].
+    double *Cross(int i, int j) const
+    {
+        return cross + (crossRow[std::size_t(i)] + (j - CrossStart(i))) * 3L * lanes * lanes;
+    }
+};
+
+// Lays out a plan for n bodies in blocks of lanes, cut into up to shares
+// shares. Allocates only when the plan grows.
+void PlanStep(TStepPlan &plan, int n, int lanes, int shares);
+
+// One path's work, in the pieces that threads share.
+struct TPathKernel {
+    int lanes;
+    // Readies the processor for the path (clears dirty upper halves of the
+    // vector registers that drawing code leaves behind).
+    void (*enter)();
+    // Share t of a step's pairs, with the move of the bodies whose forces it
+    // completes.
+    void (*share)(TStepArrays &a, const TStepPlan &plan, int t, double g, double dt);
+    // Part p of what the shares leave: the cross tiles' additions and the move
+    // of those rows' bodies.
+    void (*finish)(TStepArrays &a, const TStepPlan &plan, int p, double dt);
+    // rounds × 8 vectors of the work that bounds a pair (one square root, two
+    // divisions per lane); returns the lanes computed.
+    long (*ceiling)(long rounds);
+};
 
 // The vector paths are written for x86-64's AVX2 and AVX-512 and built only
 // there; on other processors every step takes the scalar path, which gives
@@ -14,8 +67,11 @@
 #define SIM_STEP_AVX 1
 #endif
 
-int RunStepsAvx2(TStepArrays &a, double g, double dt, int count);
-int RunStepsAvx512(TStepArrays &a, double g, double dt, int count);
+const TPathKernel &ScalarKernel();
+const TPathKernel &Avx2Kernel();
+const TPathKernel &Avx512Kernel();
+// vzeroupper, for the scalar path on a processor with AVX.
+void ZeroUpperAvx();
 
 namespace stepkernel {
 

@@ -17,7 +17,7 @@ TPlanet::TPlanet(TUniverse **ownerRef, const QString &name)
     SetPenColor(Qt::black);
 }
 
-TPlanet::~TPlanet() { TrimTrack(0); }
+TPlanet::~TPlanet() { ReleaseTrack(); }
 
 TUniverse &TPlanet::U() const
 {

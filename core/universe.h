@@ -80,9 +80,9 @@ public:
 private:
     TUniverse &U() const;
     TVector AnchorVelocity() const;
-    void RecordTrackPoint();
-    void DrawTrack(const TUniverse &u);
-    void TrimTrack(int32_t length);
+    void RecordTrackPoint(int32_t length);
+    void DrawTrack(TUniverse &u, const QPoint &here);
+    void ReleaseTrack();
 };
 
 class TUniverse : public QFrame {
@@ -128,4 +128,10 @@ private:
     // Scratch of the step kernel, sized when bodies come and go so that a step
     // allocates nothing.
     std::vector<double> m_scratch;
+    // Scratch of the bodies' drawing, one body at a time: the points of the
+    // track in hand and its screen points. Kept, so that a frame allocates
+    // nothing once the tracks are full.
+    friend class TPlanet;
+    std::vector<const TTrackPoint *> m_trackPoints;
+    std::vector<QPoint> m_trackRun;
 };

@@ -55,28 +55,57 @@ void TImage::FollowSize()
     m_image.swap(resized);
 }
 
+// The painter stays open from frame to frame: opening one costs several
+// allocations. It is opened afresh when the image is shared with a copy,
+// which painting on must not change.
 QPainter &TImage::Painter()
 {
+    if (m_painter && !m_image.isDetached())
+        m_painter.reset();
     if (!m_painter) {
         m_painter = std::make_unique<QPainter>(&m_image);
-        m_painter->setPen(QPen(m_pen, 0));
-        m_painter->setBrush(m_brush);
+        m_painter->setPen(Pen(m_pen));
+        m_painter->setBrush(Brush(m_brush));
     }
     return *m_painter;
+}
+
+// Pens and brushes of the few colours a frame uses, made once: making one
+// allocates.
+const QPen &TImage::Pen(const QColor &color)
+{
+    for (const QPen &pen : m_pens)
+        if (pen.color() == color)
+            return pen;
+    if (m_pens.size() >= kKeptStyles)
+        m_pens.erase(m_pens.begin());
+    m_pens.emplace_back(color, 0);
+    return m_pens.back();
+}
+
+const QBrush &TImage::Brush(const QColor &color)
+{
+    for (const QBrush &brush : m_brushes)
+        if (brush.color() == color)
+            return brush;
+    if (m_brushes.size() >= kKeptStyles)
+        m_brushes.erase(m_brushes.begin());
+    m_brushes.emplace_back(color);
+    return m_brushes.back();
 }
 
 void TImage::SetPenColor(const QColor &color)
 {
     m_pen = color;
     if (m_painter)
-        m_painter->setPen(QPen(m_pen, 0));
+        m_painter->setPen(Pen(m_pen));
 }
 
 void TImage::SetBrushColor(const QColor &color)
 {
     m_brush = color;
     if (m_painter)
-        m_painter->setBrush(m_brush);
+        m_painter->setBrush(Brush(m_brush));
 }
 
 void TImage::FillRect(const QRect &rect)
@@ -144,15 +173,12 @@ void TImage::Polyline(const QPoint *points, int count)
         Painter().drawLines(lines.data(), int(lines.size()));
 }
 
-void TImage::Flush()
-{
-    m_painter.reset();
-    update();
-}
+void TImage::Flush() { update(); }
 
 void TImage::paintEvent(QPaintEvent *event)
 {
-    m_painter.reset();
+    // The image's painter may stay open: it draws straight into the pixels
+    // read here.
     QPainter painter(this);
     painter.drawImage(event->rect(), m_image, event->rect());
 }

@@ -41,12 +41,22 @@ protected:
 
 private:
     QPainter &Painter();
+    const QPen &Pen(const QColor &color);
+    const QBrush &Brush(const QColor &color);
     void StrokeLine(QPoint from, QPoint to);
 
+    static constexpr std::size_t kKeptStyles = 8;
+
     QImage m_image;
-    std::unique_ptr<QPainter> m_painter; // open while a frame is being drawn
+    // Open from frame to frame; opened afresh when the image is resized or
+    // shared with a copy.
+    std::unique_ptr<QPainter> m_painter;
     QColor m_pen{Qt::black};
     QColor m_brush{Qt::white};
     QPoint m_penPos;
-    std::vector<QLineF> m_lines; // Polyline's segments, kept to spare an allocation a call
+    // Polyline's segments, and pens and brushes made before, kept so that
+    // drawing allocates nothing.
+    std::vector<QLineF> m_lines;
+    std::vector<QPen> m_pens;
+    std::vector<QBrush> m_brushes;
 };

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Remakes docs/screenshot.png (the README's picture) from an offscreen run:
-# a few bodies added through the editor, some ticks with tracks and arrows.
+# an example system some ticks into its run.
 # With a second argument it also saves the units dialog over the window.
 set -euo pipefail
 cd "$(dirname "$0")/.."

@@ -1,8 +1,9 @@
-// The step kernel against the literal step: every path the processor has,
-// body counts on both sides of every vector width, and the awkward cases
-// (touching and coincident bodies, zero and negative masses, negative radii,
-// negative zeros) must give the same bits, and a failing step must leave the
-// same last whole step behind.
+// The step kernel against the literal step: every path the processor has, on
+// one thread and shared between two, three and four, body counts on both
+// sides of every vector width, and the awkward cases (touching and coincident
+// bodies, zero and negative masses, negative radii, negative zeros) must give
+// the same bits, and a failing step, in any thread's share or in the move,
+// must leave the same last whole step behind.
 #include "core/stepkernel.h"
 #include "core/universe.h"
 #include "literalstep.h"
@@ -12,6 +13,7 @@
 
 #include <QtTest>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -130,6 +132,18 @@ std::vector<BodyState> RandomSystem(int n, unsigned seed)
 }
 
 const TStepPath kPaths[] = {TStepPath::Scalar, TStepPath::Avx2, TStepPath::Avx512};
+const int kThreadCounts[] = {1, 2, 3, 4};
+
+// Where a failing step goes wrong: in a pair's force or in a body's move, in
+// the first bodies of the list (the first share and part, which the calling
+// thread takes) or in the last (the last share, which a worker takes).
+enum class Fault { PairFirst, PairLast, MoveFirst, MoveLast };
+
+} // namespace
+
+Q_DECLARE_METATYPE(Fault)
+
+namespace {
 
 } // namespace
 
@@ -150,7 +164,11 @@ private:
 
 void TestKernel::initTestCase() { m_defaultPath = StepPath(); }
 
-void TestKernel::cleanup() { ChooseStepPath(); }
+void TestKernel::cleanup()
+{
+    ChooseStepPath();
+    SetStepThreads(0);
+}
 
 void TestKernel::pathChoice()
 {
@@ -174,12 +192,20 @@ void TestKernel::matchesLiteralStep_data()
     QTest::addColumn<bool>("forced");
     QTest::addColumn<TStepPath>("path");
     QTest::addColumn<int>("count");
+    QTest::addColumn<int>("threads");
+    QTest::addColumn<int>("batch");
     for (TStepPath path : kPaths)
-        for (int count : {1, 2, 3, 7, 8, 9, 16, 17, 33, 100})
-            QTest::addRow("%s, %d bodies", StepPathName(path), count) << true << path << count;
-    // Left to itself the kernel hands a few bodies to the scalar path.
+        for (int threads : kThreadCounts)
+            for (int count : {1, 2, 3, 7, 8, 9, 16, 17, 33, 100})
+                QTest::addRow("%s, %d threads, %d bodies", StepPathName(path), threads, count)
+                    << true << path << count << threads << 10;
+    // Left to itself the kernel hands a few bodies to the scalar path, and
+    // times one thread against several in long runs of many bodies.
     for (int count : {3, 17})
-        QTest::addRow("own choice, %d bodies", count) << false << TStepPath::Scalar << count;
+        QTest::addRow("own choice, %d bodies", count)
+            << false << TStepPath::Scalar << count << 0 << 10;
+    QTest::addRow("own choice, 100 bodies, long runs")
+        << false << TStepPath::Scalar << 100 << 0 << 700;
 }
 
 void TestKernel::matchesLiteralStep()
@@ -187,50 +213,79 @@ void TestKernel::matchesLiteralStep()
     QFETCH(bool, forced);
     QFETCH(TStepPath, path);
     QFETCH(int, count);
+    QFETCH(int, threads);
+    QFETCH(int, batch);
     if (forced && !ForceStepPath(path))
         QSKIP("This processor cannot run the path");
+    SetStepThreads(threads);
     const std::vector<BodyState> bodies = RandomSystem(count, 1000u + unsigned(count));
     World kernel(bodies), literal(bodies);
     const double dt = 2000.0;
     // Batches of steps, so that the kernel also carries its state from one
     // step to the next.
-    for (int batch = 0; batch < 30; ++batch) {
-        kernel.universe->StepMany(dt, 10);
-        for (int s = 0; s < 10; ++s)
+    const int batches = std::max(2, 300 / batch);
+    for (int k = 0; k < batches; ++k) {
+        kernel.universe->StepMany(dt, batch);
+        for (int s = 0; s < batch; ++s)
             LiteralStep(*literal.universe, dt);
         const std::vector<uint64_t> want = Bits(*literal.universe);
         const std::vector<uint64_t> got = Bits(*kernel.universe);
         QVERIFY2(got == want, qPrintable(QString("after %1 steps, %2")
-                                             .arg((batch + 1) * 10)
+                                             .arg((k + 1) * batch)
                                              .arg(FirstDifference(got, want))));
     }
+    QVERIFY(LastStepThreads() >= 1);
+    if (threads > 0)
+        QVERIFY(LastStepThreads() <= threads);
 }
 
 void TestKernel::failingStepLeavesLastWholeStep_data()
 {
     QTest::addColumn<TStepPath>("path");
+    QTest::addColumn<int>("threads");
+    QTest::addColumn<Fault>("fault");
     QTest::addColumn<int>("bystanders");
+    const std::pair<Fault, const char *> faults[] = {{Fault::PairFirst, "pair, first bodies"},
+                                                     {Fault::PairLast, "pair, last bodies"},
+                                                     {Fault::MoveFirst, "move, first body"},
+                                                     {Fault::MoveLast, "move, last body"}};
     for (TStepPath path : kPaths)
-        for (int bystanders : {0, 7, 14})
-            QTest::addRow("%s, %d bystanders", StepPathName(path), bystanders)
-                << path << bystanders;
+        for (int threads : kThreadCounts)
+            for (const auto &[fault, name] : faults)
+                for (int bystanders : {0, 7, 40})
+                    QTest::addRow("%s, %d threads, %s, %d bystanders", StepPathName(path), threads,
+                                  name, bystanders)
+                        << path << threads << fault << bystanders;
 }
 
 void TestKernel::failingStepLeavesLastWholeStep()
 {
     QFETCH(TStepPath, path);
+    QFETCH(int, threads);
+    QFETCH(Fault, fault);
     QFETCH(int, bystanders);
     if (!ForceStepPath(path))
         QSKIP("This processor cannot run the path");
-    // Two bodies so heavy that G m1 m2 only just fits fall onto each other;
-    // a few dozen steps in, the force no longer does. Lighter bodies watch
-    // from afar.
+    SetStepThreads(threads);
     std::vector<BodyState> bodies = RandomSystem(bystanders, 7u);
     for (BodyState &s : bodies)
         s.position.z += 1e9;
-    bodies.push_back({{0, 0, 0}, {0, 0, 0}, 1e159, 0});
-    bodies.push_back({{30, 0, 0}, {0, 0, 0}, 1e159, 0});
-    const double dt = 1e-74;
+    std::vector<BodyState> culprits;
+    double dt = 1e-74;
+    if (fault == Fault::PairFirst || fault == Fault::PairLast) {
+        // Two bodies so heavy that G m1 m2 only just fits fall onto each
+        // other; a few dozen steps in, the force no longer does.
+        culprits.push_back({{0, 0, 0}, {0, 0, 0}, 1e159, 0});
+        culprits.push_back({{30, 0, 0}, {0, 0, 0}, 1e159, 0});
+    } else {
+        // A mass so small that its reciprocal does not fit: the move of the
+        // first step fails, and the start is the last whole step.
+        culprits.push_back({{-5e9, 0, 0}, {1, 2, 3}, 1e-310, 0});
+        dt = 1.0;
+    }
+    // The list runs newest first, so the bodies placed last come first.
+    const bool first = fault == Fault::PairFirst || fault == Fault::MoveFirst;
+    bodies.insert(first ? bodies.end() : bodies.begin(), culprits.begin(), culprits.end());
     World kernel(bodies), literal(bodies);
 
     std::vector<uint64_t> lastWhole = Bits(*literal.universe);
@@ -243,7 +298,8 @@ void TestKernel::failingStepLeavesLastWholeStep()
         }
         lastWhole = Bits(*literal.universe);
     }
-    QVERIFY2(wholeSteps > 1 && wholeSteps < 1000,
+    const bool inMove = fault == Fault::MoveFirst || fault == Fault::MoveLast;
+    QVERIFY2(inMove ? wholeSteps == 0 : wholeSteps > 1 && wholeSteps < 1000,
              qPrintable(QString("the literal step failed after %1 steps").arg(wholeSteps)));
 
     QVERIFY_THROWS_EXCEPTION(EMathError, kernel.universe->StepMany(dt, 1000));
@@ -251,6 +307,14 @@ void TestKernel::failingStepLeavesLastWholeStep()
     QVERIFY(AllFinite(got));
     QVERIFY2(got == lastWhole, qPrintable(FirstDifference(got, lastWhole)));
     QCOMPARE(fp::Raised(), 0u);
+    // The next run starts clean: no flag of the failed one lingers in any
+    // thread.
+    std::vector<BodyState> calm = RandomSystem(bystanders + 2, 8u);
+    World after(calm), reference(calm);
+    after.universe->StepMany(2000.0, 20);
+    for (int s = 0; s < 20; ++s)
+        LiteralStep(*reference.universe, 2000.0);
+    QVERIFY(Bits(*after.universe) == Bits(*reference.universe));
 }
 
 QTEST_MAIN(TestKernel)

@@ -9,6 +9,7 @@
 #include "platform/errors.h"
 #include "platform/numtext.h"
 #include "ui/prefs.h"
+#include "ui/systemfile.h"
 
 #include <QAbstractItemView>
 #include <QCloseEvent>
@@ -81,6 +82,7 @@ TForm1::TForm1()
     setMinimumSize(CheckedAdd(Popis->geometry().right() + 1 + 10, PlanetInfo->width() + 10),
                    Simulation->height() + PlanetInfo->height() + 30);
     FormCreate();
+    CreateSystemMenu();
     m_alive = true;
 }
 
@@ -467,11 +469,7 @@ void TForm1::ReadTrack(bool userEdit)
     if (text.isEmpty())
         return;
     try {
-        double tenfold = TextToReal(text);
-        fp::Clear(tenfold);
-        tenfold *= double(kTrackPointsPerSecond);
-        fp::Check(tenfold);
-        Universe->FTrackLength = RoundToInt32(tenfold);
+        Universe->FTrackLength = TrackSegments(text);
         m_reportedTrack.clear();
     } catch (const std::exception &) {
         // A refresh repeats the message only for a text not yet reported, so

@@ -12,6 +12,7 @@ class QComboBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QPushButton;
 class QTimer;
 
@@ -40,6 +41,14 @@ public:
     // The colour a cancelled colour choice falls back to.
     QColor FLastColor;
 
+    // Systems kept in files (ui/mainfile.cpp). Opening stops a running
+    // simulation and replaces the whole system only if the whole file is
+    // good; each reports its failure in one message and returns false.
+    bool OpenSystem(const QString &path);
+    bool SaveSystem(const QString &path);
+    // The view's context menu: the examples, opening and saving.
+    QMenu *SystemMenu = nullptr;
+
 public slots:
     void FormCreate();
     void aktualize();
@@ -67,9 +76,13 @@ private:
     void InsertName(const QString &name);
     void ReadTrack(bool userEdit);
     void ReportTickError(const QString &text);
+    void CreateSystemMenu();
+    void OpenSystemClick();
+    void SaveSystemClick();
 
     bool m_alive = false;    // false while being built or torn down: no handler runs
     QString m_reportedTrack; // the invalid track text whose message was shown
+    QString m_systemFolder;  // where the file dialogs start: the last folder used
 };
 
 extern TForm1 *Form1;

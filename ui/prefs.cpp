@@ -129,6 +129,16 @@ UnitTexts Shown(const Units &u)
 
 } // namespace
 
+bool UnitsShowable(double velocity, double mass, double force, double distance, double time)
+{
+    try {
+        Read(Shown({velocity, mass, force, distance, time}));
+    } catch (const std::exception &) {
+        return false;
+    }
+    return true;
+}
+
 TPreferences::TPreferences(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("Preferences"));

@@ -40,3 +40,7 @@ protected:
 };
 
 extern TPreferences *Preferences;
+
+// Whether the dialog, opened on these units and scales, can show them and
+// take them again as it shows them.
+bool UnitsShowable(double velocity, double mass, double force, double distance, double time);

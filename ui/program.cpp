@@ -2,12 +2,15 @@
 // everything they own freed, when the event loop ends, before the
 // application object goes.
 #include "platform/application.h"
+#include "ui/arguments.h"
 #include "ui/main.h"
 #include "ui/prefs.h"
 
 int main(int argc, char **argv)
 {
     TApplication app(argc, argv);
+    if (!StartArguments(app.arguments()))
+        return 2;
     TForm1 form; // Form1 points here while it lives
     TPreferences preferences;
     Preferences = &preferences;

@@ -1,0 +1,99 @@
+// The command line, run as a process: the program itself, with a probe
+// preloaded that reports what its window shows once it is up.
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+class TestArguments : public QObject {
+    Q_OBJECT
+private slots:
+    void arguments_data();
+    void arguments();
+};
+
+void TestArguments::arguments_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("bodies");  // what the window shows, "" for none
+    QTest::addColumn<QString>("message"); // a text the one message holds
+    QTest::addColumn<QString>("stderr");
+
+    QTest::newRow("none") << QStringList() << 0 << ""
+                          << ""
+                          << "";
+    QTest::newRow("good file") << QStringList({"GOOD"}) << 0 << "Earth,Moon,Sun"
+                               << ""
+                               << "";
+    QTest::newRow("bad file") << QStringList({"BAD"}) << 0 << ""
+                              << "cannot be opened: not JSON"
+                              << "";
+    QTest::newRow("missing file") << QStringList({"MISSING"}) << 0 << ""
+                                  << "cannot be opened: it cannot be read"
+                                  << "";
+    const QString usage = "Usage: simulation [FILE.planets]\n";
+    QTest::newRow("an option") << QStringList({"--help"}) << 2 << ""
+                               << "" << usage;
+    QTest::newRow("two files") << QStringList({"GOOD", "GOOD"}) << 2 << ""
+                               << "" << usage;
+    QTest::newRow("file and option") << QStringList({"GOOD", "-x"}) << 2 << ""
+                                     << "" << usage;
+}
+
+void TestArguments::arguments()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, status);
+    QFETCH(QString, bodies);
+    QFETCH(QString, message);
+    QFETCH(QString, stderr);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString good = dir.filePath("sun earth moon.planets");
+    QVERIFY(QFile::copy(":/examples/1-sun-earth-moon.planets", good));
+    const QString bad = dir.filePath("bad.planets");
+    {
+        QFile file(bad);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("{ \"format\": ");
+    }
+    for (QString &a : arguments)
+        a = a == "GOOD" ? good : a == "BAD" ? bad : a == "MISSING" ? dir.filePath("no.planets") : a;
+
+    QProcess program;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("LD_PRELOAD", SIM_PROBE);
+    // A sanitizer build wants its runtime first among the preloaded libraries.
+    env.insert("ASAN_OPTIONS", env.value("ASAN_OPTIONS") + ":verify_asan_link_order=0");
+    program.setProcessEnvironment(env);
+    program.start(SIM_PROGRAM, arguments);
+    QVERIFY(program.waitForFinished(60000));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), status);
+    const QString out = QString::fromUtf8(program.readAllStandardOutput());
+    const QString err = QString::fromUtf8(program.readAllStandardError());
+    // Qt's own notes on the offscreen platform are not the program's.
+    QStringList errLines = err.split('\n');
+    errLines.removeIf([](const QString &l) {
+        return l.startsWith("QStandardPaths:") || l.contains("propagateSizeHints");
+    });
+    QCOMPARE(errLines.join('\n'), stderr);
+    if (status == 2) {
+        QVERIFY2(!out.contains("window shown"), "no window for a wrong argument");
+        return;
+    }
+    QVERIFY2(out.contains("window shown"), qPrintable(out));
+    QVERIFY2(out.contains("bodies: " + bodies + "\n"), qPrintable(out));
+    if (message.isEmpty()) {
+        QVERIFY2(out.contains("message: \n"), qPrintable(out));
+    } else {
+        QVERIFY2(out.contains(message), qPrintable(out));
+        QVERIFY2(out.contains(arguments.front()), "the message names the file");
+    }
+}
+
+QTEST_GUILESS_MAIN(TestArguments)
+#include "tst_arguments.moc"

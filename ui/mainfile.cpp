@@ -1,0 +1,249 @@
+// The main window's systems kept in files: the view's context menu with the
+// examples, opening and saving. A file replaces the whole system or nothing:
+// it is read, checked and drawn once on a scratch universe of the view's size
+// before the first thing changes.
+#include "core/tick.h"
+#include "platform/application.h"
+#include "platform/numtext.h"
+#include "ui/main.h"
+#include "ui/systemfile.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QSaveFile>
+#include <QSignalBlocker>
+
+#include <algorithm>
+#include <exception>
+#include <functional>
+#include <memory>
+
+namespace {
+
+const QString kFilter = QStringLiteral("Systems (*.planets);;All files (*)");
+
+// Reads and checks a file; returns what is wrong, or nothing.
+QString ReadSystemFile(const QString &path, TSystem &system)
+{
+    if (QFileInfo(path).isDir())
+        return QStringLiteral("it is a folder");
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("it cannot be read (%1)").arg(file.errorString());
+    const QByteArray document = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return QStringLiteral("it cannot be read (%1)").arg(file.errorString());
+    return ParseSystem(document, system);
+}
+
+// Puts the system's units, track length, bodies and anchors into an empty
+// universe u, whose bodies reach it through the variable ref names.
+void Fill(TUniverse &u, TUniverse **ref, const TSystem &s,
+          const std::function<void(TPlanet *)> &made)
+{
+    u.FDistanceUnit = s.distanceUnit;
+    u.FMassUnit = s.massUnit;
+    u.FVelocityUnit = s.velocityUnit;
+    u.FForceScale = s.forceScale;
+    u.FTimeScale = s.timeScale;
+    u.FTrackLength = TrackSegments(RealToText(s.trackSeconds));
+    // The universe lists bodies newest first: adding in the file's order
+    // gives back the order of the list that was saved.
+    for (const TSystemBody &b : s.bodies) {
+        // The universe owns the cell and the body from AddPlanet on.
+        auto cell = new TPlanet *(new TPlanet(ref, b.name));
+        TPlanet &p = **cell;
+        p.FPosition = b.position;
+        p.FVelocity = b.velocity;
+        p.FMass = b.mass;
+        p.FRadius = b.radius;
+        p.SetBrushColor(b.color);
+        if (made)
+            made(&p);
+        u.AddPlanet(cell);
+    }
+    u.FSitOn = s.sitOn.isEmpty() ? nullptr : u.FindPlanet(s.sitOn);
+    u.FLookAt = s.lookAt.isEmpty() ? nullptr : u.FindPlanet(s.lookAt);
+}
+
+// Whether the system can be drawn in the current view: one frame, camera
+// included, on a hidden universe of the view's size. Returns what failed.
+QString DrawProblem(const TSystem &s)
+{
+    TUniverse *trial = nullptr; // outlives the bodies, which reach it through this
+    const std::unique_ptr<TUniverse> owner(new TUniverse(nullptr));
+    trial = owner.get();
+    trial->setGeometry(Universe->geometry());
+    trial->FImage->resize(Universe->FImage->size());
+    try {
+        Fill(*trial, &trial, s, nullptr);
+        trial->Redraw();
+    } catch (const std::exception &error) {
+        return QStringLiteral("it cannot be drawn in this view (%1)")
+            .arg(QString::fromUtf8(error.what()));
+    }
+    return {};
+}
+
+} // namespace
+
+void TForm1::CreateSystemMenu()
+{
+    SystemMenu = new QMenu(this);
+    SystemMenu->setObjectName(QStringLiteral("SystemMenu"));
+    QMenu *examples = SystemMenu->addMenu(QStringLiteral("Examples"));
+    examples->setObjectName(QStringLiteral("Examples"));
+    const QDir folder(QStringLiteral(":/examples"));
+    for (const QString &name : folder.entryList(QDir::Files, QDir::Name)) {
+        const QString path = folder.filePath(name);
+        TSystem system;
+        const bool good = ReadSystemFile(path, system).isEmpty() && !system.title.isEmpty();
+        QAction *action = examples->addAction(good ? system.title : name);
+        connect(action, &QAction::triggered, this, Reported([this, path] { OpenSystem(path); }));
+    }
+
+    // The shortcuts belong to the window, so they work wherever its focus is.
+    auto *open = new QAction(QStringLiteral("Open system…"), this);
+    open->setObjectName(QStringLiteral("OpenSystem"));
+    open->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+    connect(open, &QAction::triggered, this, Reported(this, &TForm1::OpenSystemClick));
+    auto *save = new QAction(QStringLiteral("Save system as…"), this);
+    save->setObjectName(QStringLiteral("SaveSystem"));
+    save->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+    connect(save, &QAction::triggered, this, Reported(this, &TForm1::SaveSystemClick));
+    addAction(open);
+    addAction(save);
+    SystemMenu->addAction(open);
+    SystemMenu->addAction(save);
+
+    // Right clicks on the circles and the drawing surface reach the view.
+    Universe->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(Universe, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &at) { SystemMenu->popup(Universe->mapToGlobal(at)); });
+    Universe->setToolTip(QStringLiteral(
+        "Right-click for example systems, Open system… (Ctrl+O) and Save system as… (Ctrl+S)"));
+    m_systemFolder = QDir::currentPath();
+}
+
+void TForm1::OpenSystemClick()
+{
+    QFileDialog dialog(this, QStringLiteral("Open system"), m_systemFolder, kFilter);
+    dialog.setObjectName(QStringLiteral("OpenSystemDialog"));
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return;
+    const QString path = dialog.selectedFiles().front();
+    m_systemFolder = QFileInfo(path).absolutePath();
+    OpenSystem(path);
+}
+
+void TForm1::SaveSystemClick()
+{
+    QFileDialog dialog(this, QStringLiteral("Save system as"), m_systemFolder, kFilter);
+    dialog.setObjectName(QStringLiteral("SaveSystemDialog"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setDefaultSuffix(QLatin1String(kSystemExtension));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return;
+    const QString path = dialog.selectedFiles().front();
+    m_systemFolder = QFileInfo(path).absolutePath();
+    SaveSystem(path);
+}
+
+bool TForm1::OpenSystem(const QString &path)
+{
+    // As the units dialog does: a system changes only while nothing runs.
+    if (Start->text() != QStringLiteral("S&tart"))
+        StartClick();
+    TSystem system;
+    QString problem = ReadSystemFile(path, system);
+    if (problem.isEmpty())
+        problem = DrawProblem(system);
+    if (!problem.isEmpty()) {
+        ShowMessage(this, QStringLiteral("The system file \"%1\" cannot be opened: %2.")
+                              .arg(QDir::toNativeSeparators(path), problem));
+        return false;
+    }
+
+    QStringList names;
+    Universe->ListNames(names);
+    for (const QString &name : names)
+        Universe->DeletePlanet(name);
+    ActivePlanet = nullptr;
+    Fill(*Universe, &Universe, system, [this](TPlanet *body) {
+        connect(body, &TShape::clicked, this, Reported([this, body] { SetActivePlanet(body); }));
+    });
+
+    names.clear();
+    Universe->ListNames(names);
+    names.sort(Qt::CaseInsensitive);
+    {
+        // No body is active: the name box names none.
+        const QSignalBlocker boxBlocker(PlanetList);
+        const QSignalBlocker editBlocker(PlanetList->lineEdit());
+        PlanetList->clear();
+        PlanetList->addItems(names);
+        PlanetList->setEditText(QString());
+        const QSignalBlocker trackBlocker(Track);
+        Track->setText(RealToText(system.trackSeconds));
+        Track->setCursorPosition(0);
+    }
+    Rearrange();
+    return true;
+}
+
+bool TForm1::SaveSystem(const QString &path)
+{
+    TSystem s;
+    s.distanceUnit = Universe->FDistanceUnit;
+    s.massUnit = Universe->FMassUnit;
+    s.velocityUnit = Universe->FVelocityUnit;
+    s.forceScale = Universe->FForceScale;
+    s.timeScale = Universe->FTimeScale;
+    // The Track field's number, which gives the track length; a field left
+    // empty or invalid has not changed the length, which is kept instead.
+    try {
+        TrackSegments(Track->text());
+        s.trackSeconds = TextToReal(Track->text());
+    } catch (const std::exception &) {
+        s.trackSeconds = Universe->FTrackLength / double(kTrackPointsPerSecond);
+    }
+    if (Universe->FSitOn)
+        s.sitOn = (*Universe->FSitOn)->FName;
+    if (Universe->FLookAt)
+        s.lookAt = (*Universe->FLookAt)->FName;
+    for (const TPlanetNode *node = Universe->FPlanets; node; node = node->next) {
+        const TPlanet &b = **node->planet;
+        s.bodies.push_back({b.FName, b.FPosition, b.FVelocity, b.FMass, b.FRadius, b.BrushColor()});
+    }
+    // Oldest first, the order in which they are added again.
+    std::reverse(s.bodies.begin(), s.bodies.end());
+
+    // The old file stays whole until the new one is complete.
+    const QByteArray document = FormatSystem(s);
+    QSaveFile file(path);
+    QString problem;
+    if (!file.open(QIODevice::WriteOnly)) {
+        problem = file.errorString();
+    } else if (file.write(document) != document.size() || !file.flush()) {
+        // Flushed here, because commit() takes a write that stopped part-way
+        // (a full disk) for a whole one. Not committed, the temporary file
+        // goes and the old file stays.
+        problem = QStringLiteral("it could not be written whole (%1)").arg(file.errorString());
+    } else if (!file.commit()) {
+        problem = file.errorString();
+    }
+    const bool saved = problem.isEmpty();
+    if (!saved)
+        ShowMessage(this, QStringLiteral("The system cannot be saved to \"%1\": %2.")
+                              .arg(QDir::toNativeSeparators(path), problem));
+    return saved;
+}

@@ -1,0 +1,49 @@
+// Systems kept in files: a JSON document (docs/system-format.md) holding the
+// units, the track length, the camera anchors and every body in SI values.
+// Reading checks the whole document and yields either a complete system or
+// the one thing that is wrong with it; writing gives numbers in their
+// shortest form that reads back to the same bits.
+#pragma once
+
+#include "core/vector.h"
+
+#include <QByteArray>
+#include <QColor>
+#include <QString>
+
+#include <vector>
+
+struct TSystemBody {
+    QString name;
+    TVector position{0, 0, 0}; // m
+    TVector velocity{0, 0, 0}; // m/s, absolute (not relative to an anchor)
+    double mass = 0;           // kg
+    double radius = 0;         // m
+    QColor color{Qt::white};
+};
+
+struct TSystem {
+    QString title; // shown in the Examples menu; may be empty
+    double distanceUnit = 1e8, massUnit = 1e22, velocityUnit = 1;
+    double forceScale = 0, timeScale = 864000;
+    double trackSeconds = 0; // the number the Track field holds
+    QString sitOn, lookAt;   // a body's name, or empty for none
+    // In the order the bodies were added: the universe lists them newest first.
+    std::vector<TSystemBody> bodies;
+};
+
+// The file's extension, without its dot.
+inline const char *kSystemExtension = "planets";
+
+// Parses and checks a whole document. Returns an empty string and fills
+// system, or returns what is wrong (a short phrase for a message) and leaves
+// system as it was.
+QString ParseSystem(const QByteArray &document, TSystem &system);
+
+// The document for a system.
+QByteArray FormatSystem(const TSystem &system);
+
+// The track length in segments that the Track field's text gives (ten a
+// second, halves to even). Throws for text that is not a number or a length
+// beyond 32 bits.
+int32_t TrackSegments(const QString &text);
