@@ -10,6 +10,7 @@
 // that other work on the machine counts less. Compare figures of one run with
 // each other; figures compared in a sentence are taken in turns.
 #include "core/stepkernel.h"
+#include "core/tick.h"
 #include "core/universe.h"
 #include "literalstep.h"
 #include "placebody.h"
@@ -33,9 +34,9 @@ namespace {
 
 // What the main window's timer does per tick: ten thousand steps of a tenth
 // of a millisecond of the time scale.
-constexpr int kTickSteps = 10000;
+constexpr int kTickSteps = kStepsPerTick;
 constexpr double kDt = 864000.0 / kTickSteps;
-constexpr double kTickBudget = 0.100; // seconds
+constexpr double kTickBudget = kTickIntervalMs / 1000.0; // seconds
 
 double CpuNow()
 {

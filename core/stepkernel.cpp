@@ -315,11 +315,13 @@ TWorkers &Workers()
 
 TStepPath Widest()
 {
+#if SIM_STEP_AVX
     __builtin_cpu_init();
     if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq"))
         return TStepPath::Avx512;
     if (__builtin_cpu_supports("avx2"))
         return TStepPath::Avx2;
+#endif // SIM_STEP_AVX
     return TStepPath::Scalar;
 }
 
@@ -331,6 +333,7 @@ struct Choice {
 
 Choice &Chosen()
 {
+    // One for the whole program: every universe runs on the same processor.
     static Choice choice;
     return choice;
 }
@@ -342,6 +345,7 @@ constexpr int kVectorMinBodies = 6;
 
 const TPathKernel &Kernel(TStepPath path)
 {
+#if SIM_STEP_AVX
     switch (path) {
     case TStepPath::Avx512:
         return Avx512Kernel();
@@ -350,6 +354,8 @@ const TPathKernel &Kernel(TStepPath path)
     case TStepPath::Scalar:
         break;
     }
+#endif // SIM_STEP_AVX
+    (void)path;
     return ScalarKernel();
 }
 
@@ -474,9 +480,11 @@ int RunSteps(TStepArrays &a, double g, double dt, int count)
     if (path != TStepPath::Scalar) {
         k.enter();
     } else {
+#if SIM_STEP_AVX
         static const bool hasAvx = __builtin_cpu_supports("avx");
         if (hasAvx)
             ZeroUpperAvx();
+#endif // SIM_STEP_AVX
     }
 
     Threads &t = ThreadState();

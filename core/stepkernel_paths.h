@@ -60,6 +60,13 @@ struct TPathKernel {
     long (*ceiling)(long rounds);
 };
 
+// The vector paths are written for x86-64's AVX2 and AVX-512 and built only
+// there; on other processors every step takes the scalar path, which gives
+// the same bits.
+#if defined(__x86_64__)
+#define SIM_STEP_AVX 1
+#endif
+
 const TPathKernel &ScalarKernel();
 const TPathKernel &Avx2Kernel();
 const TPathKernel &Avx512Kernel();

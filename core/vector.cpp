@@ -45,13 +45,9 @@ namespace {
 // routine restores the status flags and never reports an error.
 double AngleFromZ(double a, double z)
 {
-#ifdef SIM_FP_MXCSR
-    const unsigned csr = _mm_getcsr();
-#endif
-    const double theta = AngleFromZUnflagged(a, z);
-#ifdef SIM_FP_MXCSR
-    _mm_setcsr(csr);
-#endif
+    const fp::TSavedFlags saved = fp::Save(a, z);
+    double theta = AngleFromZUnflagged(a, z);
+    fp::Restore(saved, theta);
     return theta;
 }
 

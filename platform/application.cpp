@@ -6,6 +6,8 @@
 
 namespace {
 
+// Program-wide because at most one of the program's boxes may be open at a
+// time, whoever opens it.
 bool g_messageOpen = false;
 
 bool RunBox(QWidget *parent, QMessageBox::Icon icon, const QString &title, const QString &text)

@@ -12,9 +12,13 @@
 #include <stdexcept>
 #include <string>
 
-#if defined(__x86_64__) || defined(__i386__)
+// Where the flags live: SSE's MXCSR on x86 (where doubles are computed with
+// SSE), the FPSR on 64-bit Arm, and the C library's view of them elsewhere.
+#if defined(__x86_64__) || (defined(__i386__) && defined(__SSE2_MATH__))
 #include <xmmintrin.h>
 #define SIM_FP_MXCSR 1
+#elif defined(__aarch64__)
+#define SIM_FP_FPSR 1
 #else
 #include <cfenv>
 #endif
@@ -52,21 +56,56 @@ namespace fp {
 template <class T> inline void FenceOne(T &value) { asm volatile("" : "+m"(value)); }
 template <class... T> inline void Fence(T &...values) { (FenceOne(values), ...); }
 
+// Each way of reaching the flags is volatile (an intrinsic the compiler keeps
+// in order, or volatile asm), so it stays where it is written relative to the
+// fences and memory clobbers below.
+#if defined(SIM_FP_MXCSR)
 // On x86-64 every double operation runs on SSE, whose flags live in MXCSR:
 // reading and rewriting that one register is far cheaper than feclearexcept,
 // which also rewrites the x87 environment.
-#ifdef SIM_FP_MXCSR
 constexpr unsigned kInvalid = 0x01, kDivByZero = 0x04, kOverflow = 0x08;
 constexpr unsigned kAllFlags = 0x3F;
-inline void ClearFlags() { _mm_setcsr(_mm_getcsr() & ~kAllFlags); }
-inline unsigned RaisedFlags() { return _mm_getcsr() & (kInvalid | kDivByZero | kOverflow); }
+using TSavedFlags = unsigned;
+inline unsigned StatusRegister() { return _mm_getcsr(); }
+inline void SetStatusRegister(unsigned value) { _mm_setcsr(value); }
+#elif defined(SIM_FP_FPSR)
+// 64-bit Arm keeps the cumulative flags in FPSR (IOC, DZC, OFC, UFC, IXC and
+// IDC); the rest of the register is left as it is.
+constexpr unsigned kInvalid = 0x01, kDivByZero = 0x02, kOverflow = 0x04;
+constexpr unsigned kAllFlags = 0x9F;
+using TSavedFlags = uint64_t;
+inline uint64_t StatusRegister()
+{
+    uint64_t value;
+    asm volatile("mrs %0, fpsr" : "=r"(value));
+    return value;
+}
+inline void SetStatusRegister(uint64_t value) { asm volatile("msr fpsr, %0" : : "r"(value)); }
+#endif
+
+#if defined(SIM_FP_MXCSR) || defined(SIM_FP_FPSR)
+inline void ClearFlags() { SetStatusRegister(StatusRegister() & ~TSavedFlags(kAllFlags)); }
+inline unsigned RaisedFlags()
+{
+    return unsigned(StatusRegister() & (kInvalid | kDivByZero | kOverflow));
+}
+inline TSavedFlags SaveFlags() { return StatusRegister(); }
+inline void RestoreFlags(TSavedFlags saved) { SetStatusRegister(saved); }
 #else
 constexpr unsigned kInvalid = FE_INVALID, kDivByZero = FE_DIVBYZERO, kOverflow = FE_OVERFLOW;
+using TSavedFlags = std::fexcept_t;
 inline void ClearFlags() { std::feclearexcept(FE_ALL_EXCEPT); }
 inline unsigned RaisedFlags()
 {
     return unsigned(std::fetestexcept(FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW));
 }
+inline TSavedFlags SaveFlags()
+{
+    TSavedFlags saved;
+    std::fegetexceptflag(&saved, FE_ALL_EXCEPT);
+    return saved;
+}
+inline void RestoreFlags(TSavedFlags saved) { std::fesetexceptflag(&saved, FE_ALL_EXCEPT); }
 #endif
 
 // Starts a group of checked operations on the given inputs.
@@ -84,6 +123,24 @@ template <class... T> inline unsigned Raised(T &...results)
     Fence(results...);
     asm volatile("" ::: "memory");
     return RaisedFlags();
+}
+
+// Work whose flags do not count: the flags as they stand before it, once its
+// inputs are in place, and put back once its results exist.
+template <class... T> inline TSavedFlags Save(T &...inputs)
+{
+    asm volatile("" ::: "memory");
+    const TSavedFlags saved = SaveFlags();
+    asm volatile("" ::: "memory");
+    Fence(inputs...);
+    return saved;
+}
+template <class... T> inline void Restore(TSavedFlags saved, T &...results)
+{
+    Fence(results...);
+    asm volatile("" ::: "memory");
+    RestoreFlags(saved);
+    asm volatile("" ::: "memory");
 }
 
 [[noreturn]] void ThrowRaised(unsigned flags);

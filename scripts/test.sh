@@ -2,7 +2,9 @@
 # Installs what is missing, builds everything and runs every test through
 # CTest on Qt's offscreen platform: once under AddressSanitizer and
 # UndefinedBehaviorSanitizer (leaks included), after a bounded fuzzing run of
-# the number conversions, and last in the optimised build.
+# the number conversions, in the optimised build, and last cross-built for
+# arm64 under qemu (the core's tests, whose numbers must match x86-64's).
+# Each build's output goes to build.log in its folder, printed if it fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -10,20 +12,42 @@ bash scripts/install-deps.sh clang libclang-rt-14-dev
 export QT_QPA_PLATFORM=offscreen
 jobs=$(nproc)
 
+# Configures and builds in the folder named first, with the further cmake
+# options given.
+build() {
+    local dir=$1
+    shift
+    mkdir -p "$dir"
+    local log=$dir/build.log
+    if ! { cmake -S . -B "$dir" "$@" && cmake --build "$dir" -j "$jobs"; } >"$log" 2>&1; then
+        cat "$log" >&2
+        echo "test.sh: the build in $dir failed (log: $log)" >&2
+        exit 1
+    fi
+}
+
+# A stage's script that lost its run bit fails the run instead of being
+# skipped.
+stage() {
+    if [ ! -x "$1" ]; then
+        echo "test.sh: $1 is not executable (chmod +x $1)" >&2
+        exit 1
+    fi
+    "$1"
+}
+
 echo "== sanitizer build (build-asan/)"
-cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSIM_SANITIZE=ON -DSIM_BENCH=OFF \
-    >/dev/null
-cmake --build build-asan -j "$jobs" >/dev/null
+build build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSIM_SANITIZE=ON -DSIM_BENCH=OFF
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:detect_stack_use_after_return=1 \
 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
     ctest --test-dir build-asan --output-on-failure -j "$jobs"
 
-if [ -x scripts/fuzz.sh ]; then
-    echo "== fuzzing the number conversions"
-    bash scripts/fuzz.sh
-fi
+echo "== fuzzing the number conversions"
+stage scripts/fuzz.sh
 
 echo "== optimised build (build/)"
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build -j "$jobs" >/dev/null
+build build -DCMAKE_BUILD_TYPE=Release
 ctest --test-dir build --output-on-failure -j "$jobs"
+
+echo "== arm64 (build-arm64/, under qemu)"
+stage scripts/test-arm64.sh

@@ -6,6 +6,7 @@
 #include "core/universe.h"
 #include "platform/errors.h"
 
+#include "coretest.h"
 #include "literalcamera.h"
 #include "placebody.h"
 
@@ -35,7 +36,8 @@ void *operator new(std::size_t size)
 void operator delete(void *p) noexcept { std::free(p); }
 void operator delete(void *p, std::size_t) noexcept { std::free(p); }
 
-Q_DECLARE_METATYPE(TVector)
+using coretest::Same;
+using coretest::Text;
 
 namespace {
 
@@ -75,12 +77,6 @@ QList<TVector> AbsoluteTrack(const TPlanet &b)
     return points;
 }
 
-QByteArray Text(const TVector &v)
-{
-    return "(" + QByteArray::number(v.x, 'g', 17) + ", " + QByteArray::number(v.y, 'g', 17) + ", " +
-           QByteArray::number(v.z, 'g', 17) + ")";
-}
-
 // Equal to rounding, component by component.
 bool Near(const TVector &a, const TVector &b)
 {
@@ -91,8 +87,6 @@ bool Near(const TVector &a, const TVector &b)
 }
 
 QString Where(QPoint p) { return QStringLiteral("at %1, %2").arg(p.x()).arg(p.y()); }
-
-bool Same(const TVector &a, const TVector &b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
 
 // Everything the bodies store, bit for bit, in list order: position,
 // velocity, force, mass, radius, and the track's points as stored.
@@ -168,9 +162,6 @@ void RandomSystem(TUniverse *&u, unsigned seed, int bodies)
 
 Q_DECLARE_METATYPE(Anchors)
 
-#define COMPARE_VECTORS(how, actual, expected)                                                     \
-    QVERIFY2(how(actual, expected), Text(actual) + " instead of " + Text(expected))
-
 class TestCamera : public QObject {
     Q_OBJECT
 private slots:
@@ -187,6 +178,8 @@ private slots:
     void cameraAllocatesNothing();
     void failingBodyEndsTheFrame();
     void frameColours();
+    void sitOnThenLookAt_data();
+    void sitOnThenLookAt();
 };
 
 void TestCamera::sitOn()
@@ -566,6 +559,37 @@ void TestCamera::frameColours()
         QVERIFY2(v.pixel(p.x(), p.y()) == kWhite, qPrintable(Where(p)));
     QCOMPARE(v.pixel(250, 250), QColor(128, 128, 128)); // the track
     QCOMPARE(v.pixel(300, 300), QColor(128, 0, 0));     // the force arrow
+}
+
+void TestCamera::sitOnThenLookAt_data()
+{
+    QTest::addColumn<TVector>("anchor");
+    QTest::addColumn<TVector>("target");
+    QTest::addColumn<TVector>("anchorAfter");
+    // Once the viewer sits on the anchor's surface the target is 30 to the
+    // side and 40 ahead: the turn takes it 50 straight ahead, and the anchor,
+    // 10 behind the viewer, 6 to the side and 8 behind. Turned before the
+    // move, both would end elsewhere.
+    QTest::newRow("turn in x and z")
+        << TVector{100, 0, 50} << TVector{130, 0, 100} << TVector{6, 0, -8};
+    QTest::newRow("turn in y and z")
+        << TVector{0, 100, 50} << TVector{0, 130, 100} << TVector{0, 6, -8};
+}
+
+void TestCamera::sitOnThenLookAt()
+{
+    QFETCH(TVector, anchor);
+    QFETCH(TVector, target);
+    QFETCH(TVector, anchorAfter);
+    View v;
+    TUniverse &u = *v.universe;
+    TPlanet &a = v.add("Anchor", anchor, 10);
+    TPlanet &t = v.add("Target", target);
+    u.FSitOn = u.FindPlanet("Anchor");
+    u.FLookAt = u.FindPlanet("Target");
+    u.Redraw();
+    COMPARE_VECTORS(Near, t.FPosition, (TVector{0, 0, 50}));
+    COMPARE_VECTORS(Near, a.FPosition, anchorAfter);
 }
 
 QTEST_MAIN(TestCamera)

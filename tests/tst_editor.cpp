@@ -17,6 +17,10 @@
 #include <cmath>
 #include <optional>
 
+using coretest::Same;
+using uitest::Control;
+using uitest::FindBody;
+
 namespace {
 
 const QString kInvalidBody = QStringLiteral("Invalid value(s) in input field(s)!!");
@@ -44,26 +48,6 @@ bool Near(const TVector &a, const TVector &b)
     const double scale = std::max({std::fabs(b.x), std::fabs(b.y), std::fabs(b.z), 1e-300});
     return std::fabs(a.x - b.x) <= 1e-12 * scale && std::fabs(a.y - b.y) <= 1e-12 * scale &&
            std::fabs(a.z - b.z) <= 1e-12 * scale;
-}
-
-QByteArray Text(const TVector &v)
-{
-    return "(" + QByteArray::number(v.x, 'g', 17) + ", " + QByteArray::number(v.y, 'g', 17) + ", " +
-           QByteArray::number(v.z, 'g', 17) + ")";
-}
-
-bool Same(const TVector &a, const TVector &b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
-
-// A control of the main window, found as the user's tools find it: by name.
-template <class T> T *Control(const char *name)
-{
-    return Form1->findChild<T *>(QLatin1String(name));
-}
-
-TPlanet *Body(const QString &name)
-{
-    const PPlanet cell = Universe->FindPlanet(name);
-    return cell ? *cell : nullptr;
 }
 
 QStringList ListedNames()
@@ -105,10 +89,6 @@ QString ShownText(const QObject *control)
 } // namespace
 
 Q_DECLARE_METATYPE(Fields)
-Q_DECLARE_METATYPE(TVector)
-
-#define COMPARE_VECTORS(how, actual, expected)                                                     \
-    QVERIFY2(how(actual, expected), Text(actual) + " instead of " + Text(expected))
 
 class TestEditor : public QObject {
     Q_OBJECT
@@ -273,7 +253,7 @@ void TestEditor::addBody(const QString &name, const Fields &fields)
     typeName(name);
     fill(fields);
     click("Save");
-    QVERIFY2(Body(name), qPrintable(name + " was not added"));
+    QVERIFY2(FindBody(name), qPrintable(name + " was not added"));
 }
 
 void TestEditor::pickColour(const QColor &colour)
@@ -427,7 +407,7 @@ void TestEditor::refreshRecordsTrackPoints()
     typeInto(Control<QLineEdit>("Track"), "100");
     addBody("Earth", kEarthFields);
     addBody("Mars", kMarsFields);
-    const TPlanet *earth = Body("Earth"), *mars = Body("Mars");
+    const TPlanet *earth = FindBody("Earth"), *mars = FindBody("Mars");
     QVERIFY(earth && mars);
     const int earthPoints = earth->TrackCount(), marsPoints = mars->TrackCount();
     if (byResize)
@@ -476,7 +456,7 @@ void TestEditor::addBody()
     click("Save");
 
     QCOMPARE(m_messages, QStringList());
-    const TPlanet *earth = Body("Earth");
+    const TPlanet *earth = FindBody("Earth");
     QVERIFY(earth);
     COMPARE_VECTORS(Near, earth->FPosition, position);
     COMPARE_VECTORS(Near, earth->FVelocity, velocity);
@@ -592,7 +572,7 @@ void TestEditor::editBody()
     typeName("Earth");
     QCOMPARE(Form1->Save->text(), kSave);
     QCOMPARE(FieldTexts(), TextsOf(kEarthFields));
-    TPlanet *earth = Body("Earth");
+    TPlanet *earth = FindBody("Earth");
     QVERIFY(earth);
     const TVector position = earth->FPosition, velocity = earth->FVelocity;
     const double mass = earth->FMass, radius = earth->FRadius;
@@ -606,9 +586,9 @@ void TestEditor::editBody()
     pickColour(newColour);
     click("Save");
 
-    const TPlanet *mars = Body("Mars");
+    const TPlanet *mars = FindBody("Mars");
     QVERIFY(mars);
-    QCOMPARE(Body("Earth"), earth);
+    QCOMPARE(FindBody("Earth"), earth);
     if (badField.isEmpty()) {
         QCOMPARE(m_messages, QStringList());
         COMPARE_VECTORS(Near, earth->FPosition, mars->FPosition);
@@ -732,7 +712,7 @@ void TestEditor::nameInOtherCaseAddsBody()
 
     QCOMPARE(m_messages, QStringList());
     QCOMPARE(Universe->PlanetCount(), 2);
-    const TPlanet *earth = Body("Earth"), *other = Body("earth");
+    const TPlanet *earth = FindBody("Earth"), *other = FindBody("earth");
     QVERIFY(earth && other);
     COMPARE_VECTORS(Near, earth->FPosition, (TVector{1e8, 2e8, 3e8}));
     COMPARE_VECTORS(Near, other->FPosition, (TVector{-7e8, 8e8, 9e8}));
@@ -748,7 +728,7 @@ void TestEditor::clickingCircleSelectsBody()
     addBody("Mars", kMarsFields);
     QCOMPARE(Form1->PlanetList->currentText(), QStringLiteral("Mars"));
 
-    TPlanet *earth = Body("Earth");
+    TPlanet *earth = FindBody("Earth");
     QVERIFY(earth);
     QVERIFY(earth->isVisible());
     QTest::mouseClick(earth, Qt::LeftButton);
@@ -768,7 +748,7 @@ void TestEditor::deleteBody()
     addBody("Venus", kEarthFields);
     typeName("Mars");
     const QStringList fields = FieldTexts();
-    const TPlanet *earth = Body("Earth"), *venus = Body("Venus");
+    const TPlanet *earth = FindBody("Earth"), *venus = FindBody("Venus");
     QVERIFY(earth && venus);
     const int earthPoints = earth->TrackCount(), venusPoints = venus->TrackCount();
 
@@ -812,8 +792,8 @@ void TestEditor::colourDialog()
     if (loadFirst) {
         pickColour(Qt::blue);
         addBody("Earth", kEarthFields);
-        QVERIFY(Body("Earth"));
-        QCOMPARE(Body("Earth")->BrushColor(), QColor(Qt::blue));
+        QVERIFY(FindBody("Earth"));
+        QCOMPARE(FindBody("Earth")->BrushColor(), QColor(Qt::blue));
     }
     typeName("Mars");
     fill(kMarsFields);
@@ -822,8 +802,8 @@ void TestEditor::colourDialog()
         pickColour(answer);
     click("Save");
 
-    QVERIFY(Body("Mars"));
-    QCOMPARE(Body("Mars")->BrushColor(), saved);
+    QVERIFY(FindBody("Mars"));
+    QCOMPARE(FindBody("Mars")->BrushColor(), saved);
     QCOMPARE(m_customColours.size(), answers.size());
     for (const QList<QColor> &custom : std::as_const(m_customColours)) {
         QCOMPARE(custom.size(), 16);
@@ -853,7 +833,7 @@ void TestEditor::savingSitOnAnchorSteps()
     addBody("Moon", {"10", "0", "0", "0", "0", "0", "0.5", "1"});
     typeName("Earth");
     click("SitOn");
-    TPlanet *earth = Body("Earth"), *moon = Body("Moon");
+    TPlanet *earth = FindBody("Earth"), *moon = FindBody("Moon");
     QVERIFY(earth && moon);
     QCOMPARE(Universe->FSitOn, Universe->FindPlanet("Earth"));
     QCOMPARE(Form1->SitOn->text(), QStringLiteral("Get &off"));
@@ -908,7 +888,7 @@ void TestEditor::lookAtTurnsAllOrNothing()
     const QList<TVector> before = state();
     // Squares of 10^155 overflow: lengths taken the long way round.
     const auto length = [](const TVector &v) { return std::hypot(std::hypot(v.x, v.y), v.z); };
-    const double speed = length(Body("Far")->FVelocity);
+    const double speed = length(FindBody("Far")->FVelocity);
     QVERIFY(std::isfinite(speed));
 
     typeName("Target");
@@ -922,9 +902,9 @@ void TestEditor::lookAtTurnsAllOrNothing()
             COMPARE_VECTORS(Same, after[i], before[i]);
     } else {
         QCOMPARE(m_messages, QStringList());
-        const TPlanet *target = Body("Target");
+        const TPlanet *target = FindBody("Target");
         QCOMPARE(target->FPosition.x, 0.0); // turned towards the viewer
-        QVERIFY(std::fabs(length(Body("Far")->FVelocity) - speed) <= 1e-12 * speed);
+        QVERIFY(std::fabs(length(FindBody("Far")->FVelocity) - speed) <= 1e-12 * speed);
     }
 }
 

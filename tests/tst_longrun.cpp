@@ -8,20 +8,27 @@
 #include <QtTest>
 
 #include <malloc.h>
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizer runtime's own count; GCC ships no header that declares it.
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#endif
 
 #include <memory>
 #include <random>
 
 namespace {
 
-// Bytes of heap in use, as the allocator counts them. Under AddressSanitizer
-// the count is not the sanitizer's own; the leak checker covers that build.
+// Bytes of heap in use, as the allocator counts them: AddressSanitizer's own
+// allocator replaces malloc's in the sanitizer build and keeps its own count;
+// malloc's count includes the large blocks it maps on their own (the frame's
+// image is one).
 size_t HeapInUse()
 {
 #if defined(__SANITIZE_ADDRESS__)
-    return 0;
+    return __sanitizer_get_current_allocated_bytes();
 #else
-    return mallinfo2().uordblks;
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
 #endif
 }
 
@@ -40,6 +47,7 @@ void TestLongRun::memoryStaysFlat()
     universe->resize(802, 602);
     universe->FImage->setGeometry(1, 1, 800, 600);
     universe->FTrackLength = 50;
+    universe->Redraw(); // the empty frame makes the image, which stays
 
     const size_t empty = HeapInUse();
     std::mt19937_64 random(7);

@@ -1,6 +1,7 @@
 // The units dialog: what it shows when opened, where and how it opens and
 // closes, how Ok reads and stores the units field by field, and what it
 // refuses.
+#include "core/tick.h"
 #include "platform/application.h"
 #include "uitest.h"
 
@@ -24,11 +25,6 @@ const QString kStart = QStringLiteral("S&tart");
 
 QLineEdit *Field(const QString &name) { return Control<QLineEdit>(Preferences, name); }
 
-void Click(QWidget *window, const char *button)
-{
-    QTest::mouseClick(Control<QPushButton>(window, QLatin1String(button)), Qt::LeftButton);
-}
-
 void Open() { Click(Form1, "Preferences"); }
 void Ok() { Click(Preferences, "Ok"); }
 
@@ -43,8 +39,8 @@ struct Units {
     double velocity, mass, force, distance, time;
 };
 
-// The units the universe starts with.
-const Units kStarting{1, 1e22, 0, 1e8, 864000};
+// The units the universe starts with: the dialog shows one day.
+const Units kStarting{1, 1e22, 0, 1e8, 86400.0 * kShownTimeDivisor};
 
 Units Stored()
 {
@@ -210,18 +206,19 @@ void TestPrefs::storesUnits_data()
                                << QStringList{"DistUni=1", "DistPow=8", "Day=1", "Seconds=0"};
     // (1 h + 30 min) = 5400 s
     QTest::newRow("an hour and a half")
-        << QStringList{"Day=0", "Hours=1", "Minutes=30", "Seconds=0"} << with(&Units::time, 54000)
+        << QStringList{"Day=0", "Hours=1", "Minutes=30", "Seconds=0"}
+        << with(&Units::time, 5400.0 * kShownTimeDivisor)
         << QStringList{"Day=0", "Hours=1", "Minutes=30", "Seconds=0"};
-    QTest::newRow("ninety minutes")
-        << QStringList{"Day=0", "Hours=0", "Minutes=90", "Seconds=0"} << with(&Units::time, 54000)
-        << QStringList{"Day=0", "Hours=1", "Minutes=30", "Seconds=0"};
+    QTest::newRow("ninety minutes") << QStringList{"Day=0", "Hours=0", "Minutes=90", "Seconds=0"}
+                                    << with(&Units::time, 5400.0 * kShownTimeDivisor)
+                                    << QStringList{"Day=0", "Hours=1", "Minutes=30", "Seconds=0"};
     // 1.5 days = 129600 s
     QTest::newRow("a day and a half") << QStringList{"Day=1.5", "Hours=0", "Minutes=0", "Seconds=0"}
-                                      << with(&Units::time, 1296000)
+                                      << with(&Units::time, 129600.0 * kShownTimeDivisor)
                                       << QStringList{"Day=1", "Hours=12", "Minutes=0", "Seconds=0"};
     // -24 h + 12 h = -43200 s, shown as parts truncated toward zero
     QTest::newRow("negative time") << QStringList{"Day=-1", "Hours=12", "Minutes=0", "Seconds=0"}
-                                   << with(&Units::time, -432000)
+                                   << with(&Units::time, -43200.0 * kShownTimeDivisor)
                                    << QStringList{"Day=0", "Hours=-12", "Minutes=0", "Seconds=0"};
     QTest::newRow("force scale") << QStringList{"FrUni=5", "FrPow=3"} << with(&Units::force, 5e-3)
                                  << QStringList{"FrUni=5", "FrPow=3"};

@@ -1,6 +1,7 @@
 // The run control: starting and stopping, what one tick does, the track length
 // field and its effect on the tracks, sitting on and looking at a body from the
 // editor's buttons, and how messages and errors behave while a run goes on.
+#include "core/tick.h"
 #include "platform/application.h"
 #include "uitest.h"
 
@@ -19,6 +20,9 @@
 #include <memory>
 
 using namespace uitest;
+using coretest::Finite;
+using coretest::Same;
+using coretest::Text;
 
 namespace {
 
@@ -26,8 +30,6 @@ const double kUnit = 1e8; // the starting distance unit, in metres
 const QString kInvalidTrack = QStringLiteral("Invalid value in input field!!");
 const QString kStart = QStringLiteral("S&tart");
 const QString kStop = QStringLiteral("S&top");
-
-void Click(const char *button) { QTest::mouseClick(Control<QPushButton>(button), Qt::LeftButton); }
 
 // Replaces a field's text in one edit: pasted over the selection, or deleted.
 void Paste(QLineEdit *edit, const QString &text)
@@ -55,14 +57,6 @@ void AddBody(const QString &name, const QString &values)
 // Makes a body the editor's current one by typing its name.
 void Select(const QString &name) { Type(Control<QComboBox>("PlanetList")->lineEdit(), name); }
 
-TPlanet &Body(const QString &name)
-{
-    const PPlanet cell = Universe->FindPlanet(name);
-    if (!cell)
-        qFatal("No body named %s", qPrintable(name));
-    return **cell;
-}
-
 // Delivers a click as the window system does, and tells whether both halves
 // were handled to their end.
 bool ClickDelivered(QWidget *control)
@@ -76,30 +70,12 @@ bool ClickDelivered(QWidget *control)
     return QApplication::sendEvent(control, &press) && QApplication::sendEvent(control, &release);
 }
 
-bool Finite(const TVector &v)
-{
-    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
-}
-
-bool Same(const TVector &a, const TVector &b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
-
-QByteArray Text(const TVector &v)
-{
-    return "(" + QByteArray::number(v.x, 'g', 17) + ", " + QByteArray::number(v.y, 'g', 17) + ", " +
-           QByteArray::number(v.z, 'g', 17) + ")";
-}
-
 double Distance(const TVector &a, const TVector &b)
 {
     return std::hypot(a.x - b.x, a.y - b.y, a.z - b.z);
 }
 
 } // namespace
-
-Q_DECLARE_METATYPE(TVector)
-
-#define COMPARE_VECTORS(actual, expected)                                                          \
-    QVERIFY2(Same(actual, expected), Text(actual) + " instead of " + Text(expected))
 
 class TestRunControl : public QObject {
     Q_OBJECT
@@ -145,7 +121,7 @@ void TestRunControl::startToggles()
     QCOMPARE(Control<QPushButton>("Start")->text(), running ? kStop : kStart);
     QCOMPARE(Form1->Timer1->isActive(), running);
     if (running)
-        QCOMPARE(Form1->Timer1->interval(), 100);
+        QCOMPARE(Form1->Timer1->interval(), kTickIntervalMs);
     QVERIFY(boxes.texts.isEmpty());
 }
 
@@ -210,8 +186,8 @@ void TestRunControl::tickMatchesSingleSteps()
         PlaceBody(copy.universe, b.FName, b.FPosition, b.FVelocity, b.FMass, b.FRadius).FForce =
             b.FForce;
     }
-    const double dt = Universe->FTimeScale / 10000;
-    for (int i = 0; i < 10000; ++i)
+    const double dt = Universe->FTimeScale / kStepsPerTick;
+    for (int i = 0; i < kStepsPerTick; ++i)
         copy.universe->Step(dt);
     QList<int> points;
     for (const TPlanet *b : bodies)
@@ -222,8 +198,8 @@ void TestRunControl::tickMatchesSingleSteps()
     for (qsizetype i = 0; i < bodies.size(); ++i) {
         const TPlanet &b = *bodies[i];
         const TPlanet &c = **copy.universe->FindPlanet(b.FName);
-        COMPARE_VECTORS(b.FPosition, c.FPosition);
-        COMPARE_VECTORS(b.FVelocity, c.FVelocity);
+        COMPARE_VECTORS(Same, b.FPosition, c.FPosition);
+        COMPARE_VECTORS(Same, b.FVelocity, c.FVelocity);
         QCOMPARE(b.TrackCount(), points[i] + 1);
     }
     // The pull did something: the Earth left its straight line in x.
@@ -259,7 +235,7 @@ void TestRunControl::trackText()
     Boxes boxes;
     auto *track = Control<QLineEdit>("Track");
     Paste(track, "7");
-    QCOMPARE(Universe->FTrackLength, 70);
+    QCOMPARE(Universe->FTrackLength, 7 * kTrackPointsPerSecond);
 
     Paste(track, text);
     QCOMPARE(track->text(), text);
@@ -278,7 +254,7 @@ void TestRunControl::minusAloneIsReportedAtOnce()
     QTest::keyClick(track, '-');
     QCOMPARE(boxes.texts, QStringList{kInvalidTrack});
     QTest::keyClick(track, '1');
-    QCOMPARE(Universe->FTrackLength, -10);
+    QCOMPARE(Universe->FTrackLength, -kTrackPointsPerSecond);
     QCOMPARE(boxes.texts.size(), 1);
 }
 
@@ -290,10 +266,12 @@ void TestRunControl::trackLength_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("frames");
     QTest::addColumn<int>("points");
-    QTest::newRow("still growing") << "2" << 11 << 21;
-    QTest::newRow("full at length plus two") << "2" << 12 << 22;
-    QTest::newRow("stays full") << "2" << 20 << 22;
-    QTest::newRow("shorter length trims") << "0.5" << 1 << 7;
+    // A 2 s track keeps its length plus two points: the newest and the oldest.
+    const int twoSeconds = 2 * kTrackPointsPerSecond;
+    QTest::newRow("still growing") << "2" << 11 << twoSeconds + 1;
+    QTest::newRow("full at length plus two") << "2" << 12 << twoSeconds + 2;
+    QTest::newRow("stays full") << "2" << 20 << twoSeconds + 2;
+    QTest::newRow("shorter length trims") << "0.5" << 1 << kTrackPointsPerSecond / 2 + 2;
     QTest::newRow("off removes the track") << "0" << 1 << 0;
     QTest::newRow("negative keeps the newest point") << "-1" << 1 << 1;
 }
@@ -337,9 +315,9 @@ void TestRunControl::sitOn()
     QTest::mouseClick(sitOn, Qt::LeftButton);
     const TPlanet &ship = Body("Ship");
     const TPlanet &moon = Body("Moon");
-    COMPARE_VECTORS(ship.FPosition, (TVector{0, 0, -0.5 * kUnit}));
+    COMPARE_VECTORS(Same, ship.FPosition, (TVector{0, 0, -0.5 * kUnit}));
     QVERIFY(ship.isHidden());
-    COMPARE_VECTORS(moon.FPosition, (TVector{0, 0, 9.5 * kUnit}));
+    COMPARE_VECTORS(Same, moon.FPosition, (TVector{0, 0, 9.5 * kUnit}));
     QVERIFY(!moon.isHidden());
     QCOMPARE(sitOn->text(), QStringLiteral("Get &off"));
     for (const char *field : {"VX", "VY", "VZ"})

@@ -25,7 +25,9 @@
 #include <optional>
 #include <random>
 
+using coretest::Finite;
 using uitest::Bodies;
+using uitest::ShownBoxes;
 
 namespace {
 
@@ -210,25 +212,12 @@ QString Quote(const QString &text)
 // The most track points a body keeps after a frame drawn with this length.
 qint64 Cap(int32_t length) { return length > 0 ? qint64(length) + 2 : length == 0 ? 0 : 1; }
 
-bool Finite(const TVector &v)
-{
-    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
-}
-
 bool Listed(PPlanet cell)
 {
     for (const TPlanetNode *node = Universe->FPlanets; node; node = node->next)
         if (node->planet == cell)
             return true;
     return false;
-}
-
-int OpenBoxes()
-{
-    const QWidgetList windows = QApplication::topLevelWidgets();
-    return int(std::count_if(windows.begin(), windows.end(), [](QWidget *w) {
-        return qobject_cast<QMessageBox *>(w) && w->isVisible();
-    }));
 }
 
 QPushButton *Button(const char *name)
@@ -484,8 +473,8 @@ QByteArray TestSoak::report() const
 // half way through (between actions, not under a modal box).
 QString TestSoak::problem(bool settled) const
 {
-    if (OpenBoxes() > 1)
-        return QStringLiteral("%1 message boxes open at once").arg(OpenBoxes());
+    if (ShownBoxes() > 1)
+        return QStringLiteral("%1 message boxes open at once").arg(ShownBoxes());
     if (!Preferences->isVisible() && !Form1->isEnabled())
         return QStringLiteral("the main window is disabled with the units dialog closed");
 

@@ -203,9 +203,14 @@ void TestUniverse::listOrderFindAndDelete()
 {
     QFETCH(QString, victim);
     QFETCH(QStringList, left);
+    // Three bodies that pull on each other and move.
+    const QHash<QString, std::pair<TVector, TVector>> start{{"A", {{0, 0, 0}, {1, 0, 0}}},
+                                                            {"B", {{10, 0, 0}, {0, 1, 0}}},
+                                                            {"C", {{0, 20, 0}, {0, 0, 1}}}};
+    const QHash<QString, double> mass{{"A", 1e10}, {"B", 2e10}, {"C", 3e10}};
     World w;
     for (const char *name : {"A", "B", "C"})
-        w.add(name, {0, 0, 0});
+        w.add(name, start[name].first, mass[name], 0, start[name].second);
     QCOMPARE(w.names(), (QStringList{"C", "B", "A"}));
     QCOMPARE((*w.universe->FindPlanet("B"))->FName, QString("B"));
     QVERIFY(!w.universe->FindPlanet("b"));
@@ -214,7 +219,26 @@ void TestUniverse::listOrderFindAndDelete()
     QCOMPARE(w.names(), left);
     QCOMPARE(w.universe->PlanetCount(), int(left.size()));
     QCOMPARE(w.universe->findChildren<TPlanet *>().size(), left.size());
-    w.universe->Step(1); // the rest of the list still steps
+
+    // The rest of the list steps as a universe of just those bodies would.
+    World alone;
+    for (auto name = left.crbegin(); name != left.crend(); ++name)
+        alone.add(*name, start[*name].first, mass[*name], 0, start[*name].second);
+    w.universe->Step(1);
+    alone.universe->Step(1);
+    for (const QString &name : left) {
+        const TPlanet &got = **w.universe->FindPlanet(name);
+        const TPlanet &want = **alone.universe->FindPlanet(name);
+        QVERIFY(got.FPosition.x != start[name].first.x || got.FPosition.y != start[name].first.y ||
+                got.FPosition.z != start[name].first.z);
+        for (auto [g, e] :
+             {std::pair{got.FPosition, want.FPosition}, std::pair{got.FVelocity, want.FVelocity},
+              std::pair{got.FForce, want.FForce}}) {
+            QCOMPARE(g.x, e.x);
+            QCOMPARE(g.y, e.y);
+            QCOMPARE(g.z, e.z);
+        }
+    }
 }
 
 void TestUniverse::deletingAnAnchorClearsIt()
@@ -234,6 +258,8 @@ void TestUniverse::stepEdgeCases()
 {
     World w;
     w.universe->Step(1); // nothing to do
+    QCOMPARE(w.universe->PlanetCount(), 0);
+    QVERIFY(!w.universe->FPlanets);
     w.universe->FGravity = kG;
     TPlanet &lone = w.add("Lone", {0, 0, 0}, 5, 0, {1, 0, 0});
     w.universe->Step(5);

@@ -1,9 +1,11 @@
 // Helpers the window tests share: the program as it starts, its controls found
-// by name, typing into a field, the bodies of the universe, and the user's
-// answers to modal message boxes.
+// by name, clicking and typing into them, the bodies of the universe, and the
+// user's answers to modal message boxes. What needs no window is in
+// coretest.h.
 #pragma once
 
 #include "core/universe.h"
+#include "coretest.h"
 #include "ui/main.h"
 #include "ui/prefs.h"
 
@@ -51,6 +53,15 @@ template <class T> T *Control(QWidget *window, const QString &name)
 // A control of the main window, found by name; there must be one.
 template <class T> T *Control(const char *name) { return Control<T>(Form1, QLatin1String(name)); }
 
+// Clicks a button of a window, as the user does.
+inline void Click(QWidget *window, const char *button)
+{
+    QTest::mouseClick(Control<QPushButton>(window, QLatin1String(button)), Qt::LeftButton);
+}
+
+// Clicks a button of the main window.
+inline void Click(const char *button) { Click(Form1, button); }
+
 // Replaces a field's text by typing.
 inline void Type(QLineEdit *edit, const QString &text)
 {
@@ -68,12 +79,37 @@ inline QList<TPlanet *> Bodies()
     return bodies;
 }
 
+// The body of that name, or null.
+inline TPlanet *FindBody(const QString &name)
+{
+    const PPlanet cell = Universe->FindPlanet(name);
+    return cell ? *cell : nullptr;
+}
+
+// The body of that name; there must be one.
+inline TPlanet &Body(const QString &name)
+{
+    TPlanet *body = FindBody(name);
+    if (!body)
+        qFatal("No body named %s", qPrintable(name));
+    return *body;
+}
+
 // The message boxes that exist as top-level windows, shown or not.
 inline int OpenBoxes()
 {
     const QWidgetList windows = QApplication::topLevelWidgets();
     return int(std::count_if(windows.begin(), windows.end(),
                              [](QWidget *w) { return qobject_cast<QMessageBox *>(w) != nullptr; }));
+}
+
+// The message boxes on screen.
+inline int ShownBoxes()
+{
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    return int(std::count_if(windows.begin(), windows.end(), [](QWidget *w) {
+        return qobject_cast<QMessageBox *>(w) && w->isVisible();
+    }));
 }
 
 // Answers every modal message box with OK, as the user would, keeping its text

@@ -3,6 +3,7 @@
 // tick blocks the window for its ten thousand steps and one frame.
 #include "ui/main.h"
 
+#include "core/tick.h"
 #include "platform/application.h"
 #include "platform/controls.h"
 #include "platform/errors.h"
@@ -25,6 +26,10 @@
 #include <cmath>
 #include <optional>
 
+// Program-wide, as the handlers and the units dialog reach them by these names:
+// the main window (owned by main()), the universe it shows (owned by the
+// window, which deletes it), and the editor's current body (a reference cell
+// owned by the universe's list; null when there is none).
 TForm1 *Form1 = nullptr;
 TUniverse *Universe = nullptr;
 PPlanet ActivePlanet = nullptr;
@@ -421,7 +426,7 @@ void TForm1::StartClick()
 {
     if (Start->text() == kStartCaption) {
         Start->setText(kStopCaption);
-        Timer1->setInterval(100);
+        Timer1->setInterval(kTickIntervalMs);
         Timer1->start();
     } else {
         Start->setText(kStartCaption);
@@ -434,7 +439,7 @@ void TForm1::Timer1Timer()
     if (!m_alive)
         return;
     try {
-        Universe->StepMany(Universe->FTimeScale / 10000.0, 10000);
+        Universe->StepMany(Universe->FTimeScale / double(kStepsPerTick), kStepsPerTick);
         Rearrange();
     } catch (const std::exception &error) {
         // A fault that comes back every tick is reported once: the run stops.

@@ -2,6 +2,7 @@
 // examples, opening and saving. A file replaces the whole system or nothing:
 // it is read, checked and drawn once on a scratch universe of the view's size
 // before the first thing changes.
+#include "core/tick.h"
 #include "platform/application.h"
 #include "platform/numtext.h"
 #include "ui/main.h"
@@ -213,7 +214,7 @@ bool TForm1::SaveSystem(const QString &path)
         TrackSegments(Track->text());
         s.trackSeconds = TextToReal(Track->text());
     } catch (const std::exception &) {
-        s.trackSeconds = Universe->FTrackLength / 10.0;
+        s.trackSeconds = Universe->FTrackLength / double(kTrackPointsPerSecond);
     }
     if (Universe->FSitOn)
         s.sitOn = (*Universe->FSitOn)->FName;

@@ -1,5 +1,6 @@
 #include "ui/prefs.h"
 
+#include "core/tick.h"
 #include "core/vector.h"
 #include "platform/application.h"
 #include "platform/controls.h"
@@ -15,6 +16,7 @@
 #include <algorithm>
 #include <exception>
 
+// The units dialog, program-wide as the main window reaches it by this name.
 TPreferences *Preferences = nullptr;
 
 namespace {
@@ -83,7 +85,7 @@ Units Read(const UnitTexts &t)
     fp::Check(scale);
     double minutes = TextToReal(t.minutes), seconds = TextToReal(t.seconds);
     fp::Clear(scale, minutes, seconds);
-    scale = ((scale + minutes) * 60.0 + seconds) * 10.0;
+    scale = ((scale + minutes) * 60.0 + seconds) * double(kShownTimeDivisor);
     fp::Check(scale);
     u.time = scale;
     return u;
@@ -109,11 +111,12 @@ UnitTexts Shown(const Units &u)
     t.massUni = RealToText(mantissa);
     t.massPow = IntToText(exponent);
 
-    // The time scale is ten times the time the fields show.
-    const int64_t minutes = TruncToInt64(u.time / 600.0);
-    double rest = u.time - double(minutes) * 600.0;
+    // The time scale is kShownTimeDivisor times the time the fields show.
+    const double perMinute = 60.0 * kShownTimeDivisor;
+    const int64_t minutes = TruncToInt64(u.time / perMinute);
+    double rest = u.time - double(minutes) * perMinute;
     fp::Clear(rest);
-    rest /= 10.0;
+    rest /= double(kShownTimeDivisor);
     fp::Check(rest);
     t.seconds = RealToText(rest);
     const int64_t hours = TruncToInt64(double(minutes) / 60.0);
@@ -205,6 +208,12 @@ TPreferences::TPreferences(QWidget *parent) : QDialog(parent)
                  Seconds, Ok, Cancel});
     connect(Ok, &QPushButton::clicked, this, Reported(this, &TPreferences::OkClick));
     connect(Cancel, &QPushButton::clicked, this, Reported(this, &TPreferences::CancelClick));
+}
+
+TPreferences::~TPreferences()
+{
+    if (::Preferences == this)
+        ::Preferences = nullptr;
 }
 
 void TPreferences::ShowUnits(const TUniverse &u)

@@ -14,6 +14,7 @@ class TPreferences : public QDialog {
     Q_OBJECT
 public:
     explicit TPreferences(QWidget *parent = nullptr);
+    ~TPreferences() override;
 
     QLabel *Label1;
     QGroupBox *Distance, *Mass, *Velocity, *Force, *Time;

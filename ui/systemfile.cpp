@@ -3,6 +3,7 @@
 // system is handed on, so a refused file never changes anything.
 #include "ui/systemfile.h"
 
+#include "core/tick.h"
 #include "platform/errors.h"
 #include "platform/numtext.h"
 #include "ui/prefs.h"
@@ -262,7 +263,7 @@ int32_t TrackSegments(const QString &text)
 {
     double tenfold = TextToReal(text);
     fp::Clear(tenfold);
-    tenfold *= 10.0;
+    tenfold *= double(kTrackPointsPerSecond);
     fp::Check(tenfold);
     return RoundToInt32(tenfold);
 }

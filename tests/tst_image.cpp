@@ -1,0 +1,192 @@
+// The drawing surface's lines: segments that leave the image are clipped, not
+// dropped, wherever their far ends lie, and a polyline paints exactly what the
+// same points drawn one LineTo at a time paint, repeated points included.
+#include "platform/image.h"
+
+#include <QtTest>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace {
+
+const QColor kBlack(Qt::black);
+const QColor kWhite(Qt::white);
+const QColor kHalfWhite(255, 255, 255, 128);
+
+constexpr int kWidth = 120, kHeight = 90;
+
+// A black image of kWidth × kHeight, ready for drawing.
+struct Surface {
+    TImage image;
+    explicit Surface(const QColor &pen)
+    {
+        image.resize(kWidth, kHeight);
+        image.FollowSize();
+        image.SetPenColor(pen);
+    }
+    const QImage &picture()
+    {
+        image.Flush();
+        return image.Picture();
+    }
+};
+
+enum class Stroke { LineTo, Polyline, PolylineThroughMiddle };
+
+void Draw(TImage &image, QPoint a, QPoint b, Stroke stroke)
+{
+    switch (stroke) {
+    case Stroke::LineTo:
+        image.MoveTo(a.x(), a.y());
+        image.LineTo(b.x(), b.y());
+        break;
+    case Stroke::Polyline: {
+        const QPoint points[] = {a, b};
+        image.Polyline(points, 2);
+        break;
+    }
+    case Stroke::PolylineThroughMiddle: {
+        // The same line with a point where it crosses the image's centre
+        // column, so that the stroke has a segment on each side of it.
+        const double t = (kWidth / 2.0 - a.x()) / (double(b.x()) - a.x());
+        const QPoint middle(kWidth / 2, int(std::lround(a.y() + t * (double(b.y()) - a.y()))));
+        const QPoint points[] = {a, middle, b};
+        image.Polyline(points, 3);
+        break;
+    }
+    }
+}
+
+// Distance of (x, y) from the line through a and b.
+double DistanceFromLine(double x, double y, QPoint a, QPoint b)
+{
+    const double dx = double(b.x()) - a.x(), dy = double(b.y()) - a.y();
+    return std::fabs(dy * (x - a.x()) - dx * (y - a.y())) / std::hypot(dx, dy);
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Stroke)
+
+class TestImage : public QObject {
+    Q_OBJECT
+private slots:
+    void clippedLines_data();
+    void clippedLines();
+    void polylineMatchesLineTo_data();
+    void polylineMatchesLineTo();
+};
+
+void TestImage::clippedLines_data()
+{
+    QTest::addColumn<QPoint>("a");
+    QTest::addColumn<QPoint>("b");
+    QTest::addColumn<Stroke>("stroke");
+    struct Line {
+        const char *name;
+        QPoint a, b;
+    };
+    // Lines that are mostly x-major, each crossing the image's centre column.
+    const Line lines[] = {
+        {"inside", {10, 20}, {110, 70}},
+        {"inside to the right", {20, 45}, {400, 60}},
+        {"left to inside", {-300, 10}, {100, 80}},
+        {"through, both ends outside", {-50, -10}, {170, 100}},
+        {"through, far ends", {-2000000000, 40}, {2000000000, 50}},
+        {"billions away to the right", {5, 5}, {2100000000, 900000000}},
+        {"from billions away above", {-1000000000, -1200000000}, {110, 80}},
+    };
+    for (const Line &line : lines) {
+        QTest::addRow("%s, LineTo", line.name) << line.a << line.b << Stroke::LineTo;
+        QTest::addRow("%s, polyline", line.name) << line.a << line.b << Stroke::Polyline;
+        QTest::addRow("%s, polyline of two segments", line.name)
+            << line.a << line.b << Stroke::PolylineThroughMiddle;
+    }
+}
+
+void TestImage::clippedLines()
+{
+    QFETCH(QPoint, a);
+    QFETCH(QPoint, b);
+    QFETCH(Stroke, stroke);
+    Surface s(kWhite);
+    Draw(s.image, a, b, stroke);
+    const QImage &picture = s.picture();
+
+    // Every painted pixel lies on the line, and every column the line crosses
+    // well inside the image has a painted pixel next to it.
+    const double slope = (double(b.y()) - a.y()) / (double(b.x()) - a.x());
+    const int firstColumn = std::max(0, std::min(a.x(), b.x()));
+    const int lastColumn = std::min(kWidth - 1, std::max(a.x(), b.x()));
+    int painted = 0;
+    for (int x = 0; x < kWidth; ++x) {
+        const double lineY = a.y() + (x - double(a.x())) * slope;
+        bool near = false;
+        for (int y = 0; y < kHeight; ++y) {
+            if (picture.pixelColor(x, y) == kBlack)
+                continue;
+            ++painted;
+            QVERIFY2(DistanceFromLine(x, y, a, b) <= 1.5,
+                     qPrintable(QString("pixel %1, %2 lies off the line").arg(x).arg(y)));
+            near = near || std::fabs(y - lineY) <= 1.5;
+        }
+        if (x >= firstColumn && x <= lastColumn && lineY >= 1.0 && lineY <= kHeight - 2.0)
+            QVERIFY2(near, qPrintable(
+                               QString("column %1 lacks its pixel near y = %2").arg(x).arg(lineY)));
+    }
+    QVERIFY(painted > 0);
+}
+
+void TestImage::polylineMatchesLineTo_data()
+{
+    QTest::addColumn<QList<QPoint>>("points");
+    QTest::addColumn<QColor>("pen");
+    const QPoint p(30, 40), q(80, 20), r(60, 70), outside(-500, 50);
+    const struct {
+        const char *name;
+        QList<QPoint> points;
+    } strokes[] = {
+        {"one point", {p}},
+        {"a dot", {p, p}},
+        {"a dot thrice", {p, p, p}},
+        {"repeated start", {p, p, q}},
+        {"repeated middle", {p, q, q, r}},
+        {"repeated end", {p, q, r, r}},
+        {"back and forth", {p, q, p, q}},
+        {"every point twice", {p, p, q, q, r, r}},
+        {"repeated point outside", {p, outside, outside, q}},
+        {"dot outside", {outside, outside}},
+    };
+    for (const auto &stroke : strokes) {
+        QTest::addRow("%s, opaque", stroke.name) << stroke.points << kWhite;
+        // A translucent pen shows every time a pixel is painted again.
+        QTest::addRow("%s, translucent", stroke.name) << stroke.points << kHalfWhite;
+    }
+}
+
+void TestImage::polylineMatchesLineTo()
+{
+    QFETCH(QList<QPoint>, points);
+    QFETCH(QColor, pen);
+    Surface lines(pen), polyline(pen);
+    lines.image.MoveTo(points[0].x(), points[0].y());
+    for (qsizetype i = 1; i < points.size(); ++i)
+        lines.image.LineTo(points[i].x(), points[i].y());
+    polyline.image.Polyline(points.data(), int(points.size()));
+    QCOMPARE(polyline.image.PenPos(), lines.image.PenPos());
+    const QImage &want = lines.picture();
+    const QImage &got = polyline.picture();
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x)
+            QVERIFY2(got.pixel(x, y) == want.pixel(x, y),
+                     qPrintable(QString("pixel %1, %2: %3 instead of %4")
+                                    .arg(x)
+                                    .arg(y)
+                                    .arg(got.pixel(x, y), 8, 16)
+                                    .arg(want.pixel(x, y), 8, 16)));
+}
+
+QTEST_MAIN(TestImage)
+#include "tst_image.moc"
