@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the camera costs in a frame: a frame of 100 bodies with 1000-point
 // tracks with a fixed camera, looking at a body, and looking at a body with
 // the literal camera steps (tests/literalcamera.h, one stage and one flag test

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How fast the two halves of a timer tick run: the ten thousand time steps
 // (the production kernel on one thread and on the threads it chooses, against
 // the divider's ceiling and the literal pair-by-pair step, whose results it

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Cross-building for 64-bit Arm with Debian's cross compiler and the arm64
 # libraries installed beside the host's (multiarch). The Qt host tools (moc,
 # uic, rcc) are the host's own: configure with -DQT_HOST_PATH=/usr. Programs

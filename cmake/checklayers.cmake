@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Fails when a layer includes a header from above it: platform/ takes nothing
 # from core/ or ui/, core/ nothing from ui/, and bench/ and fuzz/ nothing from
 # tests/. Run by CTest as the test "layers":

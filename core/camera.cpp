@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The camera and the frame. The viewer always sits at the origin looking along
 // +z; to sit on a body or look at one, the universe moves and turns the bodies
 // themselves (positions, velocities and tracks). The change is stored, so every

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How a body shows itself: perspective projection, its circle, its force arrow
 // and its track. Rendering also records one track point per call, so a track's
 // time resolution is that of the repaints.

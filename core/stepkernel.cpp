@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The step's storage, the scalar path, the sharing of a step between threads,
 // and the choice of path and of thread count.
 #include "core/stepkernel.h"

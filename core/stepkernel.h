@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The time step's inner loop over flat arrays: every pair's gravity from the
 // start-of-step positions, then one explicit Euler move per body. Its results
 // are bit for bit those of TPlanet::Attract over each pair in list order

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The step with four pairs at a time on AVX2: the tile algorithm of
 // core/stepkernel_tile.h over AVX2's registers. AVX2 has no lane masks of
 // its own: a mask is a vector whose lanes are all ones or all zeros.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The step with eight pairs at a time on AVX-512: the tile algorithm of
 // core/stepkernel_tile.h over AVX-512's registers and lane masks.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the paths of the step kernel share: how a step's pair triangle is
 // shared out between threads, the entry points each path offers for that, and
 // the scalar pieces that every path runs the same way. The pieces are forced

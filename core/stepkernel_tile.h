@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The step's tile algorithm, written once for every vector width. Each path
 // includes it after defining a small traits type V for its instruction set
 // (V::kLanes doubles in a V::Reg, lane masks in a V::Mask, the arithmetic and

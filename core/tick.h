@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The simulation's clock: what one timer tick does, and the numbers that
 // follow from it. Every part of the program, its tests and its benchmark take
 // these from here.

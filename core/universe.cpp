@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Bodies, the body list, unit conversions and the time step. The step costs
 // O(n²) pair evaluations and runs ten thousand times per timer tick, so it
 // works on flat arrays (core/stepkernel) gathered once per batch of steps.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The simulated universe and its bodies: Newtonian point masses with radii,
 // advanced by explicit Euler steps, and drawn as circles with tracks and force
 // arrows in a perspective view whose camera can sit on or look at a body.

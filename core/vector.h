@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Three-component vectors of doubles and the few routines the physics and the
 // camera need: arithmetic, the two camera angles, an integer power and the
 // decimal split the units dialog shows. Stateless; nothing allocates.

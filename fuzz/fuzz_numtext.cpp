@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // libFuzzer target for the conversions between numbers and text.
 //
 // Every input is used twice: as UTF-8 text for TextToReal and TextToInt32, and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The application object, the program's modal messages, and the default error
 // report for any exception that escapes an event handler.
 #pragma once

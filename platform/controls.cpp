@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/controls.h"
 
 QLabel *PlaceLabel(QWidget *parent, const char *name, int left, int top, int width, int height,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Placing controls at fixed positions and sizes, as the windows of this
 // program lay them out (no layouts: the main window moves its groups itself).
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program's error types and the checks that raise them.
 //
 // Every failure is a C++ exception derived from std::exception. Floating-point

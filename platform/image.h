@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The view's drawing surface: a widget that owns an image of its own size and
 // offers a small canvas (pen, brush, filled rectangles and lines). Drawing goes
 // into the image; painting the widget only copies the image to the screen.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Conversions between numbers and the text the user reads and types.
 //
 // Input follows the user's locale (decimal and group separators). Output uses

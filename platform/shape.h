@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A small child control that paints a circle filling its bounds with a pen
 // (outline) and a brush (fill) colour and reports clicks.
 #pragma once

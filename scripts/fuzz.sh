@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the fuzz targets with clang in build-fuzz/ and runs the number
 # conversion fuzzer for a bounded time on a copy of fuzz/corpus/numtext, so the
 # committed seeds stay as they are. Fails, naming the reproducer, on any crash,

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs, from Debian's packages, whatever of the build's and the tests'
 # needs is missing. Quiet when everything is there already.
 #   install-deps.sh [extra-package ...]

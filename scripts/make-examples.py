@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Writes the example systems (examples/*.planets) from published figures.
 # The sources are named beside each figure and in docs/system-format.md.
 #

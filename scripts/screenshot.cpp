@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Makes the README's screenshot: starts the program's main window, opens an
 // example system, runs some ticks and saves the window to a PNG.
 //   screenshot OUT.png [prefs.png]

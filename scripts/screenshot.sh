@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Remakes docs/screenshot.png (the README's picture) from an offscreen run:
 # an example system some ticks into its run.
 # With a second argument it also saves the units dialog over the window.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Cross-builds the core for arm64 (64-bit Arm) with Debian's packages and runs
 # the core's tests under qemu through CTest: the program's numbers must come out
 # the same there as on x86-64. Installs what is missing (the arm64

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs what is missing, builds everything and runs every test through
 # CTest on Qt's offscreen platform: once under AddressSanitizer and
 # UndefinedBehaviorSanitizer (leaks included), after a bounded fuzzing run of

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The camera steps exactly as the frame defines them, one body and one stage
 // at a time through the vector routines, with a flag test after every turned
 // point. Slow on purpose, and not all-or-nothing: a failure leaves the bodies

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The time step exactly as the bodies define it, one pair at a time through
 // TPlanet::Attract and one body at a time through TPlanet::Move, over the body
 // list. Slow on purpose: it is what the kernel's tests and benchmark hold the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Puts a body straight into a universe in SI units, past the editor and its
 // units: how tests and benchmarks build their systems. The bodies reach their
 // universe through the variable universe names, which must outlive them.

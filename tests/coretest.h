@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Helpers the tests share that need no window: vectors as text, compared bit
 // for bit, and checked for infinities and NaNs.
 #pragma once

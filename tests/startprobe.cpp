@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Preloaded into the real program (LD_PRELOAD) by tst_arguments: once the
 // main window shows and a file has been opened, or its message has come up,
 // prints what the window holds and ends the program. It sees the program

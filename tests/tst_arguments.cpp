@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The command line, run as a process: the program itself, with a probe
 // preloaded that reports what its window shows once it is up.
 #include <QFile>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The camera and the frame: sitting on a body, looking at one (tracks and
 // velocities turning with the positions), the camera's bits against the
 // literal camera steps, camera steps that fail (nothing moves) or that only

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window as the user meets it: the controls and their layout, and
 // the body editor (adding, editing and deleting bodies, name completion, the
 // colour dialog, and the camera anchors).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The default error report: the exception's text in a modal box, shown with
 // the floating-point flags cleared, so that the ticks that keep running under
 // the box start from clean flags whatever the failed work left raised.

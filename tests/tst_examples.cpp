@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The example systems as a user meets them: each opens without a message,
 // runs 200 ticks without an error with its bodies on screen and apart, and
 // its orbits close on themselves after one turn.

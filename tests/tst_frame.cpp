@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A frame, once every track is full, allocates nothing: the point a track
 // sheds serves as its new point, and the drawing keeps its scratch, its
 // painter, its pens and brushes. Counted with this program's own global

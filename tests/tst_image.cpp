@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The drawing surface's lines: segments that leave the image are clipped, not
 // dropped, wherever their far ends lie, and a polyline paints exactly what the
 // same points drawn one LineTo at a time paint, repeated points included.

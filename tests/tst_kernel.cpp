@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The step kernel against the literal step: every path the processor has, on
 // one thread and shared between two, three and four, body counts on both
 // sides of every vector width, and the awkward cases (touching and coincident

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A long run: a hundred bodies with tracks on for a few thousand frames. The
 // heap must stay flat once the tracks are full, and deleting every body must
 // give back what the bodies took.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The units dialog: what it shows when opened, where and how it opens and
 // closes, how Ok reads and stores the units field by field, and what it
 // refuses.

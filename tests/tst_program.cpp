@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real program, from its own main(), run offscreen and ended with its
 // Exit button as a user ends it. Its windows must be gone once main() returns
 // (their destructors ran and cleared the program-wide pointers), and in the

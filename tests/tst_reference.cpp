@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The reference run: 50 bodies, 1 000 steps through the production step, and
 // every body's bits folded into one checksum. The expected checksum was
 // computed once and is written below on purpose: it holds every machine to the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Drawing one body: the perspective projection, the circle's place and size,
 // the force arrow and the track with its encoding, trimming and hidden ends.
 #include "core/universe.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The run control: starting and stopping, what one tick does, the track length
 // field and its effect on the tracks, sitting on and looking at a body from the
 // editor's buttons, and how messages and errors behave while a run goes on.

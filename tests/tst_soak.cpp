@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A long random session at the real window: a few thousand user actions (good,
 // odd and hostile text typed into every field, every button and body clicked,
 // the window resized, ticks run, the units and colour dialogs opened and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Systems kept in files: opening refuses every kind of bad file with one
 // message and leaves the whole program as it was; saving and opening again
 // gives back every stored value bit for bit, and the same run from both; a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Bodies and the universe without a window: unit accessors, the pair force,
 // the Euler move, the body list and the time step with its error handling.
 #include "core/universe.h"

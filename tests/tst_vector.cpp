@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The vector toolkit: arithmetic, the camera angles, IntPow and SplitDecimal,
 // including the failures the units dialog relies on.
 #include "core/vector.h"

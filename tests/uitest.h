@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Helpers the window tests share: the program as it starts, its controls found
 // by name, clicking and typing into them, the bodies of the universe, and the
 // user's answers to modal message boxes. What needs no window is in

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The command line: nothing, or one system file to open once the window is up.
 #pragma once
 

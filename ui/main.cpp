@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window: layout, the body editor, the run control and the opening of
 // the units dialog. Every handler runs on the user-interface thread; a timer
 // tick blocks the window for its ten thousand steps and one frame.

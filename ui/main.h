@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window: the universe view on the left, the body editor and the run
 // control on the right.
 #pragma once

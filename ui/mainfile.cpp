@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window's systems kept in files: the view's context menu with the
 // examples, opening and saving. A file replaces the whole system or nothing:
 // it is read, checked and drawn once on a scratch universe of the view's size

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The units dialog: the distance, mass and velocity units, the force-arrow
 // scale and the time one timer tick covers.
 #pragma once

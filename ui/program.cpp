@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Program start. The windows live on main()'s stack: they are destroyed, and
 // everything they own freed, when the event loop ends, before the
 // application object goes.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reading and writing system files. Qt's QJsonDocument parses and writes the
 // JSON; this file gives it its meaning and checks every value before a
 // system is handed on, so a refused file never changes anything.

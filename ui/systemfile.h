@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Systems kept in files: a JSON document (docs/system-format.md) holding the
 // units, the track length, the camera anchors and every body in SI values.
 // Reading checks the whole document and yields either a complete system or
