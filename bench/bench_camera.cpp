@@ -7,6 +7,7 @@
 // The three kinds of frame take turns, so that a busy machine slows all of
 // them alike; each figure is the median of many frames in CPU time of the
 // timing thread.
+#include "benchclock.h"
 #include "core/universe.h"
 #include "literalcamera.h"
 #include "placebody.h"
@@ -21,29 +22,8 @@
 #include <random>
 #include <vector>
 
-namespace {
-
-double CpuNow()
-{
-    timespec t;
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
-}
-
-double Seconds(const std::function<void()> &work)
-{
-    const double start = CpuNow();
-    work();
-    return CpuNow() - start;
-}
-
-double Median(std::vector<double> times)
-{
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
-
-} // namespace
+using benchclock::Median;
+using benchclock::Seconds;
 
 int main(int argc, char **argv)
 {

@@ -10,6 +10,7 @@
 // single-threaded reference loops by the CPU time of the timing thread, so
 // that other work on the machine counts less. Compare figures of one run with
 // each other; figures compared in a sentence are taken in turns.
+#include "benchclock.h"
 #include "core/stepkernel.h"
 #include "core/tick.h"
 #include "core/universe.h"
@@ -39,19 +40,7 @@ constexpr int kTickSteps = kStepsPerTick;
 constexpr double kDt = 864000.0 / kTickSteps;
 constexpr double kTickBudget = kTickIntervalMs / 1000.0; // seconds
 
-double CpuNow()
-{
-    timespec t;
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
-}
-
-double Seconds(const std::function<void()> &work)
-{
-    const double start = CpuNow();
-    work();
-    return CpuNow() - start;
-}
+using benchclock::Seconds;
 
 // Median time of reps runs after one untimed run.
 double Median(int reps, const std::function<void()> &work)
@@ -60,8 +49,7 @@ double Median(int reps, const std::function<void()> &work)
     std::vector<double> times;
     for (int k = 0; k < reps; ++k)
         times.push_back(Seconds(work));
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
+    return benchclock::Median(times);
 }
 
 // A star with planets on roughly circular orbits around it, facing the
@@ -146,8 +134,7 @@ double WallMedian(int reps, const std::function<void()> &work)
     std::vector<double> times;
     for (int k = 0; k < reps; ++k)
         times.push_back(WallSeconds(work));
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
+    return benchclock::Median(times);
 }
 
 // Seconds for one whole tick of n bodies on the production kernel. Large

@@ -242,6 +242,19 @@ void TForm1::InsertName(const QString &name)
     PlanetList->setEditText(text);
 }
 
+// Rebuilds the name list from the universe, sorted, with text in the name box.
+void TForm1::ListNamesShowing(const QString &text)
+{
+    QStringList names;
+    Universe->ListNames(names);
+    names.sort(Qt::CaseInsensitive);
+    const QSignalBlocker boxBlocker(PlanetList);
+    const QSignalBlocker editBlocker(PlanetList->lineEdit());
+    PlanetList->clear();
+    PlanetList->addItems(names);
+    PlanetList->setEditText(text);
+}
+
 void TForm1::PlanetListChange()
 {
     if (!Universe)
@@ -395,16 +408,7 @@ void TForm1::DeleteClick()
     const QString name = PlanetList->currentText();
     Universe->DeletePlanet(name);
     ActivePlanet = Universe->FindPlanet(name);
-    QStringList names;
-    Universe->ListNames(names);
-    names.sort(Qt::CaseInsensitive);
-    {
-        const QSignalBlocker boxBlocker(PlanetList);
-        const QSignalBlocker editBlocker(PlanetList->lineEdit());
-        PlanetList->clear();
-        PlanetList->addItems(names);
-        PlanetList->setEditText(name);
-    }
+    ListNamesShowing(name);
     Rearrange();
     Universe->Redraw();
 }

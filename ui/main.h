@@ -75,6 +75,7 @@ private:
     void CreateControls();
     void SetNameText(const QString &text);
     void InsertName(const QString &name);
+    void ListNamesShowing(const QString &text);
     void ReadTrack(bool userEdit);
     void ReportTickError(const QString &text);
     void CreateSystemMenu();

@@ -183,16 +183,9 @@ bool TForm1::OpenSystem(const QString &path)
         connect(body, &TShape::clicked, this, Reported([this, body] { SetActivePlanet(body); }));
     });
 
-    names.clear();
-    Universe->ListNames(names);
-    names.sort(Qt::CaseInsensitive);
+    // No body is active: the name box names none.
+    ListNamesShowing(QString());
     {
-        // No body is active: the name box names none.
-        const QSignalBlocker boxBlocker(PlanetList);
-        const QSignalBlocker editBlocker(PlanetList->lineEdit());
-        PlanetList->clear();
-        PlanetList->addItems(names);
-        PlanetList->setEditText(QString());
         const QSignalBlocker trackBlocker(Track);
         Track->setText(RealToText(system.trackSeconds));
         Track->setCursorPosition(0);
