@@ -6,6 +6,7 @@
 #include "core/vector.h"
 
 #include <QByteArray>
+#include <QLocale>
 #include <QMetaType>
 #include <QtTest>
 
@@ -31,6 +32,18 @@ inline bool Finite(const TVector &v)
 {
     return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
 }
+
+// Makes locale the default for a scope, and puts the previous one back.
+class ScopedLocale {
+public:
+    explicit ScopedLocale(const QLocale &locale) { QLocale::setDefault(locale); }
+    ~ScopedLocale() { QLocale::setDefault(m_previous); }
+    ScopedLocale(const ScopedLocale &) = delete;
+    ScopedLocale &operator=(const ScopedLocale &) = delete;
+
+private:
+    QLocale m_previous;
+};
 
 } // namespace coretest
 

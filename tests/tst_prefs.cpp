@@ -462,11 +462,7 @@ void TestPrefs::timeCaption_data()
 void TestPrefs::timeCaption()
 {
     QFETCH(QLocale, locale);
-    struct Restore {
-        QLocale locale;
-        ~Restore() { QLocale::setDefault(locale); }
-    } restore{QLocale()};
-    QLocale::setDefault(locale);
+    const coretest::ScopedLocale scoped(locale);
     Program program;
     Boxes boxes;
     auto *caption = Control<QLabel>(Preferences, "Label14");
@@ -508,11 +504,7 @@ void TestPrefs::secondsFollowLocale()
 {
     QFETCH(QLocale, locale);
     QFETCH(QString, quarter);
-    struct Restore {
-        QLocale locale;
-        ~Restore() { QLocale::setDefault(locale); }
-    } restore{QLocale()};
-    QLocale::setDefault(locale);
+    const coretest::ScopedLocale scoped(locale);
     Program program;
     Boxes boxes;
     Open();
