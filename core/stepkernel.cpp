@@ -19,12 +19,21 @@
 #include <thread>
 #include <vector>
 
+namespace {
+
+// The first place in s aligned to a whole vector; storage leaves kStepLanes
+// doubles of room for it.
+double *AlignedToVector(double *s)
+{
+    const auto misalign = reinterpret_cast<std::uintptr_t>(s) % (kStepLanes * sizeof(double));
+    return misalign ? s + (kStepLanes * sizeof(double) - misalign) / sizeof(double) : s;
+}
+
+} // namespace
+
 void LayOutStepArrays(TStepArrays &a, double *s, int n)
 {
-    // Aligned to a whole vector, which StepArraysSize leaves room for.
-    const auto misalign = reinterpret_cast<std::uintptr_t>(s) % (kStepLanes * sizeof(double));
-    if (misalign)
-        s += (kStepLanes * sizeof(double) - misalign) / sizeof(double);
+    s = AlignedToVector(s);
     const int stride = (n + kStepLanes - 1) / kStepLanes * kStepLanes;
     a.n = n;
     a.stride = stride;
@@ -84,11 +93,7 @@ void PlanStep(TStepPlan &plan, int n, int lanes, int shares)
     const size_t need = size_t(kept) * 3 * size_t(lanes) * size_t(lanes) + kStepLanes;
     if (plan.crossStorage.size() < need)
         plan.crossStorage.resize(need);
-    double *s = plan.crossStorage.data();
-    const auto misalign = reinterpret_cast<std::uintptr_t>(s) % (kStepLanes * sizeof(double));
-    if (misalign)
-        s += (kStepLanes * sizeof(double) - misalign) / sizeof(double);
-    plan.cross = s;
+    plan.cross = AlignedToVector(plan.crossStorage.data());
     // The finishing parts take about as many kept tiles each.
     plan.parts = std::min(shares, crossRows);
     plan.partFirst.assign(size_t(plan.parts) + 1, crossRows);

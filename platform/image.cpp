@@ -72,28 +72,26 @@ QPainter &TImage::Painter()
 }
 
 // Pens and brushes of the few colours a frame uses, made once: making one
-// allocates.
-const QPen &TImage::Pen(const QColor &color)
+// allocates. The oldest goes when a new colour comes and the list is full.
+namespace {
+
+template <class Style, class... Extra>
+const Style &Kept(std::vector<Style> &kept, std::size_t most, const QColor &color, Extra... extra)
 {
-    for (const QPen &pen : m_pens)
-        if (pen.color() == color)
-            return pen;
-    if (m_pens.size() >= kKeptStyles)
-        m_pens.erase(m_pens.begin());
-    m_pens.emplace_back(color, 0);
-    return m_pens.back();
+    for (const Style &style : kept)
+        if (style.color() == color)
+            return style;
+    if (kept.size() >= most)
+        kept.erase(kept.begin());
+    kept.emplace_back(color, extra...);
+    return kept.back();
 }
 
-const QBrush &TImage::Brush(const QColor &color)
-{
-    for (const QBrush &brush : m_brushes)
-        if (brush.color() == color)
-            return brush;
-    if (m_brushes.size() >= kKeptStyles)
-        m_brushes.erase(m_brushes.begin());
-    m_brushes.emplace_back(color);
-    return m_brushes.back();
-}
+} // namespace
+
+const QPen &TImage::Pen(const QColor &color) { return Kept(m_pens, kKeptStyles, color, 0); }
+
+const QBrush &TImage::Brush(const QColor &color) { return Kept(m_brushes, kKeptStyles, color); }
 
 void TImage::SetPenColor(const QColor &color)
 {

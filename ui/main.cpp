@@ -439,6 +439,13 @@ void TForm1::StartClick()
     }
 }
 
+// Stops the simulation if it runs, as its button would.
+void TForm1::StopRun()
+{
+    if (Start->text() != kStartCaption)
+        StartClick();
+}
+
 void TForm1::Timer1Timer()
 {
     if (!m_alive)
@@ -448,8 +455,7 @@ void TForm1::Timer1Timer()
         Rearrange();
     } catch (const std::exception &error) {
         // A fault that comes back every tick is reported once: the run stops.
-        if (Start->text() != kStartCaption)
-            StartClick();
+        StopRun();
         ReportTickError(QString::fromUtf8(error.what()));
     }
 }
@@ -504,8 +510,7 @@ void TForm1::LookAtClick()
 
 void TForm1::PreferencesClick()
 {
-    if (Start->text() != kStartCaption)
-        StartClick();
+    StopRun();
     TPreferences &dialog = *::Preferences;
     dialog.ShowUnits(*Universe);
     // The dialog belongs to the main window, as its transient window: it

@@ -78,6 +78,7 @@ private:
     void ListNamesShowing(const QString &text);
     void ReadTrack(bool userEdit);
     void ReportTickError(const QString &text);
+    void StopRun();
     void CreateSystemMenu();
     void OpenSystemClick();
     void SaveSystemClick();

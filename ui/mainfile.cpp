@@ -162,8 +162,7 @@ void TForm1::SaveSystemClick()
 bool TForm1::OpenSystem(const QString &path)
 {
     // As the units dialog does: a system changes only while nothing runs.
-    if (Start->text() != QStringLiteral("S&tart"))
-        StartClick();
+    StopRun();
     TSystem system;
     QString problem = ReadSystemFile(path, system);
     if (problem.isEmpty())

@@ -189,10 +189,13 @@ TPreferences::TPreferences(QWidget *parent) : QDialog(parent)
     Minutes = PlaceEdit(Time, "Minutes", 136, 20, 25, QStringLiteral("1"));
     Label13 = PlaceLabel(Time, "Label13", 164, 28, 45, 13, QStringLiteral("Minutes"));
     Seconds = PlaceEdit(Time, "Seconds", 216, 20, 25, QStringLiteral("1"));
-    // The timer ticks at most ten times a second, and each tick covers ten
-    // times the time entered: that time passes in a hundredth of a second.
-    Label14 = PlaceLabel(Time, "Label14", 247, 28, 86, 13,
-                         QStringLiteral("Seconds  =  ") + RealToText(0.01) + QStringLiteral("s"));
+    // The timer ticks at most kTicksPerSecond times a second, and each tick
+    // covers kShownTimeDivisor times the time entered: that time passes in
+    // this fraction of a second.
+    constexpr double kRealSeconds = 1.0 / (double(kTicksPerSecond) * kShownTimeDivisor);
+    Label14 =
+        PlaceLabel(Time, "Label14", 247, 28, 86, 13,
+                   QStringLiteral("Seconds  =  ") + RealToText(kRealSeconds) + QStringLiteral("s"));
     Label14->resize(std::max(86, Label14->fontMetrics().horizontalAdvance(Label14->text())), 13);
 
     for (QGroupBox *group : {Distance, Mass, Velocity, Force, Time})

@@ -163,7 +163,7 @@ void ReadDocument(const QByteArray &document, TSystem &s)
     s.timeScale = NumberAt(units, QStringLiteral("timeScale"), QStringLiteral("units.timeScale"));
     // The units dialog shows a time scale as a 64-bit count of minutes.
     try {
-        TruncToInt64(s.timeScale / 600.0);
+        TruncToInt64(s.timeScale / (60.0 * kShownTimeDivisor));
     } catch (const std::exception &) {
         Refuse(QStringLiteral("\"units.timeScale\" is too large for the units dialog"));
     }
