@@ -404,10 +404,19 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    // With arguments, only the tables named: ticks, paths, window, frames.
+    const QStringList wanted = app.arguments().mid(1);
+    const auto runs = [&](const char *table) {
+        return wanted.isEmpty() || wanted.contains(QLatin1String(table));
+    };
     std::printf("Round trip between two threads: %.0f ns\n\n", RoundTrip() * 1e9);
-    TickTable(Ceiling(StepPath()));
-    PathTable();
-    WindowTable();
-    FrameTable();
+    if (runs("ticks"))
+        TickTable(Ceiling(StepPath()));
+    if (runs("paths"))
+        PathTable();
+    if (runs("window"))
+        WindowTable();
+    if (runs("frames"))
+        FrameTable();
     return 0;
 }

@@ -4,6 +4,8 @@
 #include <QPaintEvent>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdlib>
 #include <vector>
 
 namespace {
@@ -37,6 +39,43 @@ bool ClipSegment(double &ax, double &ay, double &bx, double &by, const QRectF &b
     bx = sx + t1 * dx;
     by = sy + t1 * dy;
     return true;
+}
+
+// The pixels the raster engine paints for a one-pixel opaque pen with square
+// ends from a to b, both whole pixels inside an image whose sides are at most
+// kMostPlotted: plot(x, y) is called for each, in the engine's order. Those
+// segments are most of what a frame draws, and painting them here spares
+// the engine's work per segment; the picture stays pixel for pixel the
+// engine's, which the image tests hold it to.
+//
+// The engine walks the longer axis (x on a tie) from its lower end, one pixel
+// per whole coordinate, both ends included, and keeps the other coordinate in
+// 16.16 fixed point: it starts on the first pixel's centre, moved half a step
+// back for the square end and then a step on, rounded down the way its
+// integer shifts round, and advances by the slope truncated toward zero. A
+// segment of zero length is the one pixel at its point.
+constexpr int kMostPlotted = 16384;
+
+template <class Plot> void PlotSegment(QPoint a, QPoint b, Plot &&plot)
+{
+    const bool steep = std::abs(b.x() - a.x()) < std::abs(b.y() - a.y());
+    auto major = [steep](QPoint p) { return steep ? p.y() : p.x(); };
+    auto minor = [steep](QPoint p) { return steep ? p.x() : p.y(); };
+    if (major(a) > major(b))
+        std::swap(a, b);
+    const int first = major(a), last = major(b);
+    if (first == last) {
+        plot(a.x(), a.y());
+        return;
+    }
+    const int step = int((int64_t(minor(b) - minor(a)) << 16) / (last - first));
+    int at = (minor(a) << 16) - (step >> 1) + (step > 0 ? step : step >> 1);
+    for (int m = first; m <= last; ++m, at += step) {
+        if (steep)
+            plot(at >> 16, m);
+        else
+            plot(m, at >> 16);
+    }
 }
 
 } // namespace
@@ -157,10 +196,39 @@ void TImage::Polyline(const QPoint *points, int count)
     bool longer = false;
     for (int i = 1; opaque && i < count && !longer; ++i)
         longer = points[i] != points[0];
+    // Segments of an opaque pen whose ends are both pixels of the image are
+    // painted here; the engine gets the rest. All are of one colour, so the
+    // order in which their pixels are painted does not show.
+    const int width = m_image.width(), height = m_image.height();
+    const bool plotted = opaque && width <= kMostPlotted && height <= kMostPlotted &&
+                         (m_image.format() == QImage::Format_RGB32 ||
+                          m_image.format() == QImage::Format_ARGB32_Premultiplied);
+    auto pixel = [&](QPoint p) {
+        return unsigned(p.x()) < unsigned(width) && unsigned(p.y()) < unsigned(height);
+    };
+    QRgb *bits = nullptr;
+    qsizetype rowLength = 0;
+    if (plotted) {
+        // The painter first: it is opened afresh on an image shared with a
+        // copy, which detaches it before its pixels are written here.
+        Painter();
+        bits = reinterpret_cast<QRgb *>(m_image.bits());
+        rowLength = m_image.bytesPerLine() / qsizetype(sizeof(QRgb));
+    }
+    const QRgb color = m_pen.rgba();
+    auto plot = [&](int x, int y) {
+        if (unsigned(x) < unsigned(width) && unsigned(y) < unsigned(height))
+            bits[y * rowLength + x] = color;
+    };
     bool previousInside = inside(points[0]);
     for (int i = 1; i < count; ++i) {
         if (opaque && points[i] == points[i - 1] && (longer || i > 1))
             continue;
+        if (plotted && pixel(points[i - 1]) && pixel(points[i])) {
+            PlotSegment(points[i - 1], points[i], plot);
+            previousInside = true;
+            continue;
+        }
         const bool nextInside = inside(points[i]);
         double ax = points[i - 1].x(), ay = points[i - 1].y();
         double bx = points[i].x(), by = points[i].y();

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <random>
 #include <vector>
 
 namespace {
@@ -78,6 +79,8 @@ private slots:
     void clippedLines();
     void polylineMatchesLineTo_data();
     void polylineMatchesLineTo();
+    void segmentsMatchEngine_data();
+    void segmentsMatchEngine();
 };
 
 void TestImage::clippedLines_data()
@@ -187,6 +190,81 @@ void TestImage::polylineMatchesLineTo()
                                     .arg(y)
                                     .arg(got.pixel(x, y), 8, 16)
                                     .arg(want.pixel(x, y), 8, 16)));
+}
+
+void TestImage::segmentsMatchEngine_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QList<QLine>>("segments");
+    auto around = [](QPoint start, int reach, QSize size) {
+        QList<QLine> all;
+        for (int y = start.y() - reach; y <= start.y() + reach; ++y)
+            for (int x = start.x() - reach; x <= start.x() + reach; ++x)
+                if (x >= 0 && y >= 0 && x < size.width() && y < size.height())
+                    all.append(QLine(start, QPoint(x, y)));
+        return all;
+    };
+    const QSize small(64, 48);
+    QTest::addRow("every direction, up to 40 px") << small << around({32, 24}, 40, small);
+    QTest::addRow("from the top left pixel") << small << around({0, 0}, 63, small);
+    QTest::addRow("from the bottom right pixel") << small << around({63, 47}, 63, small);
+    QList<QLine> reversed = around({20, 30}, 25, small);
+    for (QLine &line : reversed)
+        line = QLine(line.p2(), line.p1());
+    QTest::addRow("towards one pixel") << small << reversed;
+
+    // Long segments, where the truncated slope adds up over many pixels.
+    const QSize large(1500, 1100);
+    std::mt19937 random(7u);
+    QList<QLine> longOnes;
+    for (int k = 0; k < 3000; ++k) {
+        auto point = [&] {
+            return QPoint(int(random() % 1500u), int(random() % 1100u));
+        };
+        longOnes.append(QLine(point(), point()));
+    }
+    QTest::addRow("random, up to 1800 px") << large << longOnes;
+}
+
+// The segments a polyline paints itself come out pixel for pixel as the
+// raster engine paints them with a one-pixel pen.
+void TestImage::segmentsMatchEngine()
+{
+    QFETCH(QSize, size);
+    QFETCH(QList<QLine>, segments);
+    TImage image;
+    image.resize(size);
+    image.FollowSize();
+    QImage engine(size, QImage::Format_RGB32);
+    engine.fill(Qt::black);
+    QPainter painter(&engine);
+    painter.setPen(QPen(kWhite, 0));
+    for (const QLine &line : segments) {
+        const QPoint points[] = {line.p1(), line.p2()};
+        image.SetPenColor(kWhite);
+        image.Polyline(points, 2);
+        painter.drawLine(line);
+        const QRect box = QRect(line.p1(), line.p2()).normalized().adjusted(-2, -2, 2, 2) &
+                          QRect(QPoint(0, 0), size);
+        const QImage &got = image.Picture();
+        for (int y = box.top(); y <= box.bottom(); ++y) {
+            const QRgb *want = reinterpret_cast<const QRgb *>(engine.constScanLine(y));
+            const QRgb *have = reinterpret_cast<const QRgb *>(got.constScanLine(y));
+            for (int x = box.left(); x <= box.right(); ++x)
+                if (have[x] != want[x])
+                    QFAIL(qPrintable(QString("segment %1,%2 to %3,%4: pixel %5,%6 differs")
+                                         .arg(line.x1())
+                                         .arg(line.y1())
+                                         .arg(line.x2())
+                                         .arg(line.y2())
+                                         .arg(x)
+                                         .arg(y)));
+        }
+        // Black again for the next segment.
+        image.SetBrushColor(kBlack);
+        image.FillRect(box);
+        painter.fillRect(box, kBlack);
+    }
 }
 
 QTEST_MAIN(TestImage)
