@@ -5,15 +5,19 @@
 // frame re-applies the anchors to whatever the time step did since.
 #include "core/universe.h"
 
+#include "core/workers.h"
 #include "platform/errors.h"
 
+#include <algorithm>
 #include <cmath>
+#include <exception>
 #include <vector>
 
 // A frame's camera steps are all or nothing: every value they rewrite is
-// logged in m_cameraUndo before it is overwritten, in the order the bodies
-// are visited, so that a step that cannot compute some body's new values puts
-// every body back as it was before the frame's first camera step.
+// logged before it is overwritten, in the order the bodies are visited (the
+// sit-on in m_cameraUndo, the look-at in the logs of its pieces), so that a
+// step that cannot compute some body's new values puts every body back as it
+// was before the frame's first camera step.
 
 namespace {
 
@@ -190,6 +194,47 @@ void TUniverse::ApplySitOn()
     }
 }
 
+namespace {
+
+// How many threads turn the bodies: 0 leaves it to the frame.
+int cameraThreadsSetting = 0;
+
+// Below this many track points a frame turns them on one thread: waking
+// another costs more than it saves.
+constexpr int64_t kSharedTurnPoints = 20000;
+
+} // namespace
+
+void SetCameraThreads(int threads) { cameraThreadsSetting = std::max(threads, 0); }
+
+// The bodies from piece.first up to end, each turned fast or, where that
+// raised a flag, carefully, and logged in the piece's own log. A failure
+// stops the piece and is kept for the frame to report.
+void TUniverse::TurnPiece(TTurnPiece &piece, TPlanetNode *end, double a1, double a2) noexcept
+{
+    std::vector<TVector> &log = piece.log;
+    log.clear();
+    piece.error = nullptr;
+    try {
+        for (TPlanetNode *node = piece.first; node != end; node = node->next) {
+            TPlanet &b = **node->planet;
+            const size_t mark = log.size();
+            fp::Clear();
+            TurnBody<Fast>(b, a1, a2, log);
+            if (fp::Raised()) [[unlikely]] {
+                // Perhaps only squares or a steep angle overflowed, which the
+                // careful turn copes with; perhaps a value cannot be had.
+                RestoreTurn(node, log.data() + mark, log.data() + log.size());
+                log.resize(mark);
+                fp::Clear();
+                TurnBody<Careful>(b, a1, a2, log);
+            }
+        }
+    } catch (...) {
+        piece.error = std::current_exception();
+    }
+}
+
 void TUniverse::ApplyLookAt()
 {
     // Both angles are taken before anything turns, so a target off both axes
@@ -199,32 +244,46 @@ void TUniverse::ApplyLookAt()
     const double a2 = AngleYZ(target);
     if (a1 == 0.0 && a2 == 0.0)
         return;
-    // Redraw sits on before it looks at: with a sit-on anchor the log already
-    // holds this frame's sit-on, which a failure here undoes as well.
+    // Redraw sits on before it looks at: with a sit-on anchor the log holds
+    // this frame's sit-on, which a failure here undoes as well.
     if (!FSitOn)
         m_cameraUndo.clear();
-    const size_t sitOnEntries = m_cameraUndo.size();
-    try {
-        for (TPlanetNode *node = FPlanets; node; node = node->next) {
-            TPlanet &b = **node->planet;
-            const size_t mark = m_cameraUndo.size();
-            fp::Clear();
-            TurnBody<Fast>(b, a1, a2, m_cameraUndo);
-            if (fp::Raised()) [[unlikely]] {
-                // Perhaps only squares or a steep angle overflowed, which the
-                // careful turn copes with; perhaps a value cannot be had.
-                RestoreTurn(node, m_cameraUndo.data() + mark,
-                            m_cameraUndo.data() + m_cameraUndo.size());
-                m_cameraUndo.resize(mark);
-                fp::Clear();
-                TurnBody<Careful>(b, a1, a2, m_cameraUndo);
-            }
+
+    // Each body turns on its own, so the bodies can be turned in pieces on
+    // several threads: consecutive runs of the list, each with a log of its
+    // own.
+    int threads = cameraThreadsSetting;
+    if (threads == 0) {
+        const int64_t points = int64_t(m_count) * (int64_t(std::max(FTrackLength, 0)) + 2);
+        threads = points >= kSharedTurnPoints ? Cores() : 1;
+    }
+    const int pieces = std::max(1, std::min(m_count, threads == 1 ? 1 : 4 * threads));
+    if (int(m_turnPieces.size()) < pieces)
+        m_turnPieces.resize(size_t(pieces));
+    TPlanetNode *node = FPlanets;
+    for (int k = 0, i = 0; k < pieces; ++k) {
+        m_turnPieces[size_t(k)].first = node;
+        for (const int next = int(int64_t(m_count) * (k + 1) / pieces); i < next; ++i)
+            node = node->next;
+    }
+    auto turn = [&](int k) {
+        TPlanetNode *end = k + 1 < pieces ? m_turnPieces[size_t(k) + 1].first : nullptr;
+        TurnPiece(m_turnPieces[size_t(k)], end, a1, a2);
+    };
+    ShareOut(threads, pieces, turn);
+
+    // The first failure in list order is the one to report, as turning the
+    // bodies one after another would have met it first; every body turned
+    // goes back, and the sit-on with them.
+    for (int k = 0; k < pieces; ++k) {
+        if (!m_turnPieces[size_t(k)].error)
+            continue;
+        for (int j = 0; j < pieces; ++j) {
+            const std::vector<TVector> &log = m_turnPieces[size_t(j)].log;
+            RestoreTurn(m_turnPieces[size_t(j)].first, log.data(), log.data() + log.size());
         }
-    } catch (...) {
-        const TVector *log = m_cameraUndo.data();
-        RestoreTurn(FPlanets, log + sitOnEntries, log + m_cameraUndo.size());
-        RestoreSitOn(FPlanets, log, log + sitOnEntries);
-        throw;
+        RestoreSitOn(FPlanets, m_cameraUndo.data(), m_cameraUndo.data() + m_cameraUndo.size());
+        std::rethrow_exception(m_turnPieces[size_t(k)].error);
     }
 }
 

@@ -4,19 +4,16 @@
 #include "core/stepkernel.h"
 
 #include "core/stepkernel_paths.h"
+#include "core/workers.h"
 #include "platform/errors.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cfenv>
 #include <chrono>
 #include <cmath>
-#include <condition_variable>
 #include <cstdint>
 #include <limits>
 #include <memory>
-#include <mutex>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -156,166 +153,23 @@ namespace {
 
 // ---- Threads ----------------------------------------------------------------
 
-// A short wait for another core, then, if that core is busy with someone
-// else, a turn for whoever needs this one.
-void Relax(int &spins)
-{
-    if (++spins < 4000) {
-#if defined(__x86_64__) || defined(__i386__)
-        __builtin_ia32_pause();
-#elif defined(__aarch64__)
-        asm volatile("yield");
-#endif
-    } else {
-        std::this_thread::yield();
-    }
-}
+// What the workers need for the pieces of a run of steps.
+struct TStepRun {
+    enum Phase : unsigned { kShares = 0, kFinish = 1 };
+    TStepArrays *a;
+    const TStepPlan *plan;
+    const TPathKernel *kernel;
+    double g, dt;
 
-// Worker threads that live as long as the program. Between runs they sleep;
-// during a run they watch for the phases of each step and take shares of it,
-// as does the thread that runs the steps. Whoever comes first takes the next
-// share, so a worker that the system has not scheduled yet costs no more
-// than its share, done by the others.
-class TWorkers {
-public:
-    enum Kind : unsigned { kShares = 0, kFinish = 1 };
-
-    ~TWorkers()
+    static void Do(void *work, unsigned phase, int piece)
     {
-        {
-            std::lock_guard lock(m_mutex);
-            m_quit = true;
-        }
-        m_wake.notify_all();
-        for (std::thread &t : m_threads)
-            t.join();
-    }
-
-    void Ensure(int count)
-    {
-        while (int(m_threads.size()) < count)
-            m_threads.emplace_back([this] { Work(); });
-    }
-
-    void BeginRun(TStepArrays &a, const TStepPlan &plan, const TPathKernel &kernel, double g,
-                  double dt)
-    {
-        {
-            std::lock_guard lock(m_mutex);
-            m_context = {&a, &plan, &kernel, g, dt, ++m_run};
-            std::fegetenv(&m_context.env);
-            m_flags.store(0, std::memory_order_relaxed);
-            m_active.store(true, std::memory_order_relaxed);
-        }
-        m_wake.notify_all();
-    }
-
-    void EndRun() { m_active.store(false, std::memory_order_relaxed); }
-
-    // Runs the phase's count pieces with whichever workers come, doing the
-    // first and all that nobody else took; returns once all are done.
-    void RunPhase(Kind kind, int count)
-    {
-        m_done.store(0, std::memory_order_relaxed);
-        const uint64_t epoch = ++m_epoch;
-        m_state.store(epoch << 32 | uint64_t(kind) << 31 | uint64_t(count) << 16 | 1u,
-                      std::memory_order_release);
-        Do(kind, 0);
-        int mine = 1;
-        for (;;) {
-            const uint64_t claim = m_state.fetch_add(1, std::memory_order_acq_rel);
-            const int piece = int(claim & 0xFFFF);
-            if (piece >= count)
-                break;
-            Do(kind, piece);
-            ++mine;
-        }
-        int spins = 0;
-        while (m_done.load(std::memory_order_acquire) + mine < count)
-            Relax(spins);
-    }
-
-    // The flags that the workers' pieces of this run raised.
-    unsigned Flags() const { return m_flags.load(std::memory_order_acquire); }
-
-private:
-    struct Context {
-        TStepArrays *a = nullptr;
-        const TStepPlan *plan = nullptr;
-        const TPathKernel *kernel = nullptr;
-        double g = 0, dt = 0;
-        unsigned run = 0;
-        std::fenv_t env{};
-    };
-
-    void Do(Kind kind, int piece)
-    {
-        const Context &c = m_context;
-        if (kind == kShares)
-            c.kernel->share(*c.a, *c.plan, piece, c.g, c.dt);
+        const TStepRun &r = *static_cast<const TStepRun *>(work);
+        if (phase == kShares)
+            r.kernel->share(*r.a, *r.plan, piece, r.g, r.dt);
         else
-            c.kernel->finish(*c.a, *c.plan, piece, c.dt);
+            r.kernel->finish(*r.a, *r.plan, piece, r.dt);
     }
-
-    void Work()
-    {
-        unsigned seenRun = 0, envRun = 0;
-        for (;;) {
-            {
-                std::unique_lock lock(m_mutex);
-                m_wake.wait(lock, [&] { return m_quit || m_run != seenRun; });
-                if (m_quit)
-                    return;
-                seenRun = m_run;
-            }
-            int spins = 0;
-            while (m_active.load(std::memory_order_relaxed)) {
-                const uint64_t state = m_state.load(std::memory_order_acquire);
-                const int count = int(state >> 16 & 0x7FFF);
-                if (int(state & 0xFFFF) >= count) {
-                    Relax(spins);
-                    continue;
-                }
-                const uint64_t claim = m_state.fetch_add(1, std::memory_order_acq_rel);
-                const int piece = int(claim & 0xFFFF);
-                if (piece >= int(claim >> 16 & 0x7FFF))
-                    continue;
-                // Claimed: the context is that of the claim's run.
-                if (envRun != m_context.run) {
-                    envRun = m_context.run;
-                    std::fesetenv(&m_context.env);
-                    fp::ClearFlags();
-                }
-                Do(Kind(claim >> 31 & 1), piece);
-                if (const unsigned raised = fp::RaisedFlags()) {
-                    m_flags.fetch_or(raised, std::memory_order_relaxed);
-                    fp::ClearFlags();
-                }
-                m_done.fetch_add(1, std::memory_order_release);
-                spins = 0;
-            }
-        }
-    }
-
-    // What the hand-over between threads touches, each on a line of its own.
-    alignas(64) std::atomic<uint64_t> m_state{0}; // epoch, kind, count, next piece
-    alignas(64) std::atomic<int> m_done{0};
-    alignas(64) std::atomic<unsigned> m_flags{0};
-    std::atomic<bool> m_active{false};
-    uint64_t m_epoch = 0;
-    Context m_context;
-    unsigned m_run = 0;
-    bool m_quit = false;
-    std::mutex m_mutex;
-    std::condition_variable m_wake;
-    std::vector<std::thread> m_threads;
 };
-
-TWorkers &Workers()
-{
-    static TWorkers workers;
-    return workers;
-}
 
 // ---- Choosing a path --------------------------------------------------------
 
@@ -392,8 +246,6 @@ Threads &ThreadState()
     return threads;
 }
 
-int Cores() { return int(std::clamp(std::thread::hardware_concurrency(), 1u, 16u)); }
-
 // count steps on one thread.
 int RunAlone(TStepArrays &a, const TStepPlan &plan, const TPathKernel &k, double g, double dt,
              int count)
@@ -411,10 +263,10 @@ int RunAlone(TStepArrays &a, const TStepPlan &plan, const TPathKernel &k, double
 // count steps shared out by plan; the workers must be in a run.
 int RunShared(TStepArrays &a, const TStepPlan &plan, int count)
 {
-    TWorkers &workers = Workers();
+    TWorkers &workers = TWorkers::Program();
     for (int s = 0; s < count; ++s) {
-        workers.RunPhase(TWorkers::kShares, plan.shares);
-        workers.RunPhase(TWorkers::kFinish, plan.parts);
+        workers.RunPhase(TStepRun::kShares, plan.shares);
+        workers.RunPhase(TStepRun::kFinish, plan.parts);
         // Both threads' flags count: a step commits only if neither raised one.
         if (fp::Raised())
             return s;
@@ -517,9 +369,10 @@ int RunSteps(TStepArrays &a, double g, double dt, int count)
         return RunAlone(a, t.single, k, g, dt, count);
     }
 
-    TWorkers &workers = Workers();
+    TWorkers &workers = TWorkers::Program();
     workers.Ensure(t.shared.shares - 1);
-    workers.BeginRun(a, t.shared, k, g, dt);
+    TStepRun run{&a, &t.shared, &k, g, dt};
+    workers.BeginRun(TStepRun::Do, &run);
     struct EndOnExit {
         TWorkers &w;
         ~EndOnExit() { w.EndRun(); }

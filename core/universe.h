@@ -15,6 +15,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <exception>
 #include <vector>
 
 class TPlanet;
@@ -86,6 +87,12 @@ private:
     void ReleaseTrack();
 };
 
+// How many threads turn the bodies when the camera looks at one. 0, the
+// default, leaves it to the frame: every core for long tracks, one thread for
+// short ones. A count of 1 or more makes every look-at use that many, so that
+// tests can hold every count to the same bits.
+void SetCameraThreads(int threads);
+
 class TUniverse : public QFrame {
     Q_OBJECT
 public:
@@ -117,15 +124,26 @@ public:
     TPlanetNode *FPlanets = nullptr; // owned: nodes, cells and bodies, freed by DeletePlanet
 
 private:
+    // A run of consecutive bodies that the look-at turns on one thread: from
+    // first up to the next piece's first, with a log of what it overwrote
+    // and what went wrong.
+    struct TTurnPiece {
+        TPlanetNode *first = nullptr;
+        std::vector<TVector> log;
+        std::exception_ptr error;
+    };
+
     void ApplySitOn();
     void ApplyLookAt();
+    static void TurnPiece(TTurnPiece &piece, TPlanetNode *end, double a1, double a2) noexcept;
 
     int m_count = 0;
     // What the camera steps of the current frame overwrote, so that a step
-    // that fails part way can put every body back (core/camera.cpp). Kept
-    // from frame to frame, so that a frame allocates nothing once the tracks
-    // are full.
+    // that fails part way can put every body back (core/camera.cpp): the
+    // sit-on's log, and the look-at's pieces with theirs. Kept from frame to
+    // frame, so that a frame allocates nothing once the tracks are full.
     std::vector<TVector> m_cameraUndo;
+    std::vector<TTurnPiece> m_turnPieces;
     // Scratch of the step kernel, sized when bodies come and go so that a step
     // allocates nothing.
     std::vector<double> m_scratch;

@@ -159,6 +159,21 @@ void RandomSystem(TUniverse *&u, unsigned seed, int bodies)
     }
 }
 
+// The look-at turns the bodies on this many threads while it lives.
+struct CameraThreads {
+    explicit CameraThreads(int threads) { SetCameraThreads(threads); }
+    ~CameraThreads() { SetCameraThreads(0); }
+};
+
+// Each row of a table once for every count of threads that turn the bodies:
+// one, two and three (more than this machine may have), and the frame's own
+// choice.
+template <class AddRow> void ForEveryThreadCount(AddRow &&addRow)
+{
+    for (const int threads : {1, 2, 3, 0})
+        addRow(threads, threads ? QString("%1 thread(s)").arg(threads) : QString("own choice"));
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(Anchors)
@@ -324,15 +339,21 @@ void TestCamera::matchesLiteralCamera_data()
     QTest::addColumn<unsigned>("seed");
     QTest::addColumn<Anchors>("anchors");
     QTest::addColumn<bool>("steep"); // some points almost on the x-y plane
-    QTest::newRow("look at") << 1u << Anchors{"", "3"} << false;
-    QTest::newRow("look at, another system") << 2u << Anchors{"", "7"} << false;
-    QTest::newRow("sit on") << 3u << Anchors{"5", ""} << false;
-    QTest::newRow("sit on and look at") << 4u << Anchors{"2", "6"} << false;
-    QTest::newRow("one body both anchors") << 5u << Anchors{"4", "4"} << false;
-    // Their angles' quotients overflow, which raises a flag but is no error.
-    QTest::newRow("steep angles") << 6u << Anchors{"", "3"} << true;
-    // Target 0 lies at y = 0: only the turn about the y axis.
-    QTest::newRow("look at, one turn only") << 7u << Anchors{"", "0"} << false;
+    QTest::addColumn<int>("threads");
+    ForEveryThreadCount([](int threads, const QString &count) {
+        const auto row = [&](const char *name) {
+            return &QTest::addRow("%s, %s", name, qPrintable(count));
+        };
+        *row("look at") << 1u << Anchors{"", "3"} << false << threads;
+        *row("look at, another system") << 2u << Anchors{"", "7"} << false << threads;
+        *row("sit on") << 3u << Anchors{"5", ""} << false << threads;
+        *row("sit on and look at") << 4u << Anchors{"2", "6"} << false << threads;
+        *row("one body both anchors") << 5u << Anchors{"4", "4"} << false << threads;
+        // Their angles' quotients overflow, which raises a flag but is no error.
+        *row("steep angles") << 6u << Anchors{"", "3"} << true << threads;
+        // Target 0 lies at y = 0: only the turn about the y axis.
+        *row("look at, one turn only") << 7u << Anchors{"", "0"} << false << threads;
+    });
 }
 
 void TestCamera::matchesLiteralCamera()
@@ -340,6 +361,8 @@ void TestCamera::matchesLiteralCamera()
     QFETCH(unsigned, seed);
     QFETCH(Anchors, anchors);
     QFETCH(bool, steep);
+    QFETCH(int, threads);
+    const CameraThreads turning(threads);
     View production, literalView;
     RandomSystem(production.universe, seed, 9);
     RandomSystem(literalView.universe, seed, 9);
@@ -375,26 +398,33 @@ void TestCamera::failingCameraMovesNothing_data()
     QTest::addColumn<bool>("farFirst");
     QTest::addColumn<QString>("far"); // what of the far body overflows
     QTest::addColumn<Anchors>("anchors");
-    for (const bool farFirst : {true, false}) {
-        const char *place = farFirst ? "far body first" : "far body last";
-        // Turned by π/4 onto the z axis, (b, 0, b) lies √2 × b ahead: beyond
-        // the largest double for b = 1.5 × 10^308.
-        QTest::addRow("%s, look at, position", place)
-            << farFirst << "position" << Anchors{"", "Target"};
-        QTest::addRow("%s, look at, velocity", place)
-            << farFirst << "velocity" << Anchors{"", "Target"};
-        QTest::addRow("%s, look at, old track point", place)
-            << farFirst << "track" << Anchors{"", "Target"};
-        // Sitting on an anchor 10^308 behind the viewer moves the far body
-        // 10^308 further.
-        QTest::addRow("%s, sit on", place) << farFirst << "behind" << Anchors{"Anchor", ""};
-        // The sit-on works, the look-at does not: the sit-on is undone too.
-        // Position plus velocity overflows whichever way the system turns.
-        QTest::addRow("%s, both anchors", place)
-            << farFirst << "velocity" << Anchors{"Anchor", "Target"};
-        QTest::addRow("%s, both anchors on one body", place)
-            << farFirst << "velocity" << Anchors{"Target", "Target"};
-    }
+    QTest::addColumn<int>("threads");
+    ForEveryThreadCount([](int threads, const QString &count) {
+        for (const bool farFirst : {true, false}) {
+            const char *place = farFirst ? "far body first" : "far body last";
+            const auto row = [&](const char *name) {
+                return &QTest::addRow("%s, %s, %s", place, name, qPrintable(count));
+            };
+            // Turned by π/4 onto the z axis, (b, 0, b) lies √2 × b ahead:
+            // beyond the largest double for b = 1.5 × 10^308.
+            *row("look at, position") << farFirst << "position" << Anchors{"", "Target"}
+                                      << threads;
+            *row("look at, velocity") << farFirst << "velocity" << Anchors{"", "Target"}
+                                      << threads;
+            *row("look at, old track point") << farFirst << "track" << Anchors{"", "Target"}
+                                             << threads;
+            // Sitting on an anchor 10^308 behind the viewer moves the far
+            // body 10^308 further.
+            *row("sit on") << farFirst << "behind" << Anchors{"Anchor", ""} << threads;
+            // The sit-on works, the look-at does not: the sit-on is undone
+            // too. Position plus velocity overflows whichever way the system
+            // turns.
+            *row("both anchors") << farFirst << "velocity" << Anchors{"Anchor", "Target"}
+                                 << threads;
+            *row("both anchors on one body")
+                << farFirst << "velocity" << Anchors{"Target", "Target"} << threads;
+        }
+    });
 }
 
 void TestCamera::failingCameraMovesNothing()
@@ -402,6 +432,8 @@ void TestCamera::failingCameraMovesNothing()
     QFETCH(bool, farFirst);
     QFETCH(QString, far);
     QFETCH(Anchors, anchors);
+    QFETCH(int, threads);
+    const CameraThreads turning(threads);
     View v;
     TUniverse &u = *v.universe;
     u.FTrackLength = 10;
@@ -495,6 +527,9 @@ void TestCamera::hugeValuesTurn()
 // sits on another allocates what a frame with a fixed camera does.
 void TestCamera::cameraAllocatesNothing()
 {
+    // On two threads: handing pieces to another thread allocates nothing
+    // either.
+    const CameraThreads turning(2);
     View v;
     RandomSystem(v.universe, 11, 20);
     TUniverse &u = *v.universe;
