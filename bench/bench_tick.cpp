@@ -5,11 +5,12 @@
 // matches bit for bit) and the frame drawn after them.
 //
 // Every figure is the median of several timed runs after an untimed warm-up.
-// Ticks are timed by the wall clock, which is what a user waits for when
-// several threads share a tick; frames, ticks on one thread and
+// Ticks and frames are timed by the wall clock, which is what a user waits
+// for when several threads share the work; ticks on one thread and
 // single-threaded reference loops by the CPU time of the timing thread, so
 // that other work on the machine counts less. Compare figures of one run with
-// each other; figures compared in a sentence are taken in turns.
+// each other; figures compared in a sentence are taken in turns. With
+// arguments (ticks, paths, window, frames) only the tables named run.
 #include "benchclock.h"
 #include "core/stepkernel.h"
 #include "core/tick.h"
@@ -368,31 +369,41 @@ void WindowTable()
                 TickAfterFrame(w, 7) * 1e3);
 }
 
-// Frames with the bodies moving between them as under the timer.
+// Frames with the bodies moving between them as under the timer: a fixed
+// camera, and looking at a body with the bodies turned on the threads the
+// frame chooses and on one thread, the three taken in turns. Wall-clock time,
+// as the turning may take more than one core.
 void FrameTable()
 {
-    std::printf("\nFrame: 800x600 view, median CPU time (ms)\n\n");
-    std::printf("%6s  %7s  %10s  %10s  %7s\n", "bodies", "track", "fixed", "look at", "ratio");
+    std::printf("\nFrame: 800x600 view, wall-clock medians (ms), taken in turns\n");
+    std::printf("(look at: the bodies turned on the threads the frame chooses; 1 thread: on "
+                "one)\n\n");
+    std::printf("%6s  %7s  %10s  %10s  %10s  %10s  %10s\n", "bodies", "track", "fixed",
+                "look at", "1 thread", "look/fixed", "1 thr/own");
     for (int n : {100, 300}) {
         for (int length : {1000, 10000}) {
             WindowScene w(n);
             w.scene->GrowTracks(length);
             const int frames = long(n) * length > 1000000 ? 7 : 31;
-            double median[2];
-            for (bool lookAt : {false, true}) {
-                w.u.FLookAt = lookAt ? w.u.FindPlanet("1") : nullptr;
-                std::vector<double> times;
-                for (int k = 0; k < frames; ++k) {
+            std::vector<double> times[3];
+            for (int k = 0; k <= frames; ++k) {
+                for (int kind = 0; kind < 3; ++kind) {
+                    w.u.FLookAt = kind > 0 ? w.u.FindPlanet("1") : nullptr;
+                    SetCameraThreads(kind == 2 ? 1 : 0);
                     w.u.StepMany(kDt, 10);
-                    times.push_back(Seconds([&] { w.u.Redraw(); }));
+                    const double t = WallSeconds([&] { w.u.Redraw(); });
+                    if (k > 0) // the first round warms up
+                        times[kind].push_back(t);
                     QApplication::processEvents();
                 }
-                std::sort(times.begin(), times.end());
-                median[lookAt] = times[times.size() / 2];
             }
+            SetCameraThreads(0);
             w.u.FLookAt = nullptr;
-            std::printf("%6d  %7d  %10.2f  %10.2f  %6.2fx\n", n, length, median[0] * 1e3,
-                        median[1] * 1e3, median[1] / median[0]);
+            const double fixed = benchclock::Median(times[0]);
+            const double look = benchclock::Median(times[1]);
+            const double alone = benchclock::Median(times[2]);
+            std::printf("%6d  %7d  %10.2f  %10.2f  %10.2f  %9.2fx  %9.2fx\n", n, length,
+                        fixed * 1e3, look * 1e3, alone * 1e3, look / fixed, alone / look);
         }
     }
 }
