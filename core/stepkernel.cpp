@@ -90,10 +90,15 @@ void PlanStep(TStepPlan &plan, int n, int lanes, int shares)
         plan.crossRow[size_t(i)] = kept;
         kept += blocks - plan.CrossStart(i);
     }
+    // A kept end tile, and a row block's end tile in the scratch, only
+    // fill the rows of the end columns: the others must hold zeros.
     const size_t need = size_t(kept) * 3 * size_t(lanes) * size_t(lanes) + kStepLanes;
-    if (plan.crossStorage.size() < need)
-        plan.crossStorage.resize(need);
+    plan.crossStorage.assign(std::max(need, plan.crossStorage.size()), 0.0);
     plan.cross = AlignedToVector(plan.crossStorage.data());
+    const size_t scratch =
+        size_t(blocks) * 3 * size_t(lanes / 2 + lanes) * size_t(lanes) + kStepLanes;
+    plan.scratchStorage.assign(std::max(scratch, plan.scratchStorage.size()), 0.0);
+    plan.scratch = AlignedToVector(plan.scratchStorage.data());
     // The finishing parts take about as many kept tiles each.
     plan.parts = std::min(shares, crossRows);
     plan.partFirst.assign(size_t(plan.parts) + 1, crossRows);
@@ -129,7 +134,6 @@ struct Scalar {
     static Reg Mul(Reg a, Reg b) { return a * b; }
     static Reg Div(Reg a, Reg b) { return a / b; }
     static Reg Sqrt(Reg a) { return std::sqrt(a); }
-    static Reg SqrtIn(Mask, Reg a) { return Sqrt(a); }
     static Reg DivIn(Mask, Reg a, Reg b) { return a / b; }
     static Mask NotLessEqual(Reg a, Reg b) { return !(a <= b); }
     static Mask NotEqualZero(Reg a) { return a != 0.0; }
@@ -137,7 +141,7 @@ struct Scalar {
     static Mask Lanes(unsigned bits) { return bits & 1u; }
     static Reg Blend(Reg a, Reg b, Mask m) { return m ? b : a; }
     template <int S> static Reg Rotate(Reg v) { return v; }
-    static Reg AddColumns(Reg sum, const double *rows) { return sum + *rows; }
+    static void Transpose(const double *rows, Reg *column) { column[0] = rows[0]; }
     static void Enter() {}
 };
 
