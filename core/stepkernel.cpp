@@ -95,8 +95,7 @@ void PlanStep(TStepPlan &plan, int n, int lanes, int shares)
     const size_t need = size_t(kept) * 3 * size_t(lanes) * size_t(lanes) + kStepLanes;
     plan.crossStorage.assign(std::max(need, plan.crossStorage.size()), 0.0);
     plan.cross = AlignedToVector(plan.crossStorage.data());
-    const size_t scratch =
-        size_t(blocks) * 3 * size_t(lanes / 2 + lanes) * size_t(lanes) + kStepLanes;
+    const size_t scratch = size_t(blocks) * 3 * size_t(2 * lanes - 1) * size_t(lanes) + kStepLanes;
     plan.scratchStorage.assign(std::max(scratch, plan.scratchStorage.size()), 0.0);
     plan.scratch = AlignedToVector(plan.scratchStorage.data());
     // The finishing parts take about as many kept tiles each.
@@ -135,6 +134,8 @@ struct Scalar {
     static Reg Div(Reg a, Reg b) { return a / b; }
     static Reg Sqrt(Reg a) { return std::sqrt(a); }
     static Reg DivIn(Mask, Reg a, Reg b) { return a / b; }
+    static Reg AddIn(Mask m, Reg a, Reg b) { return m ? a + b : a; }
+    static Reg SubIn(Mask m, Reg a, Reg b) { return m ? a - b : a; }
     static Mask NotLessEqual(Reg a, Reg b) { return !(a <= b); }
     static Mask NotEqualZero(Reg a) { return a != 0.0; }
     static Mask And(Mask a, Mask b) { return a & b; }

@@ -30,6 +30,10 @@ struct Avx2 {
     static Reg Sqrt(Reg a) { return _mm256_sqrt_pd(a); }
     // Every lane computes; the caller's stand-ins keep the others harmless.
     static Reg DivIn(Mask, Reg a, Reg b) { return Div(a, b); }
+    // a plus or minus b in the lanes of m; elsewhere a plus or minus zero,
+    // which is a, as a sum is never -0.0.
+    static Reg AddIn(Mask m, Reg a, Reg b) { return Add(a, Blend(Zero(), b, m)); }
+    static Reg SubIn(Mask m, Reg a, Reg b) { return Sub(a, Blend(Zero(), b, m)); }
     static Mask NotLessEqual(Reg a, Reg b) { return _mm256_cmp_pd(a, b, _CMP_NLE_US); }
     static Mask NotEqualZero(Reg a) { return _mm256_cmp_pd(a, Zero(), _CMP_NEQ_UQ); }
     static Mask And(Mask a, Mask b) { return _mm256_and_pd(a, b); }

@@ -36,6 +36,9 @@ struct Avx512 {
     static Reg Sqrt(Reg a) { return _mm512_sqrt_pd(a); }
     // Quotient in the lanes of m only; zeros elsewhere.
     static Reg DivIn(Mask m, Reg a, Reg b) { return _mm512_maskz_div_pd(m, a, b); }
+    // a + b and a - b in the lanes of m; a elsewhere.
+    static Reg AddIn(Mask m, Reg a, Reg b) { return _mm512_mask_add_pd(a, m, a, b); }
+    static Reg SubIn(Mask m, Reg a, Reg b) { return _mm512_mask_sub_pd(a, m, a, b); }
     static Mask NotLessEqual(Reg a, Reg b) { return _mm512_cmp_pd_mask(a, b, _CMP_NLE_US); }
     static Mask NotEqualZero(Reg a) { return _mm512_cmp_pd_mask(a, Zero(), _CMP_NEQ_UQ); }
     static Mask And(Mask a, Mask b) { return Mask(a & b); }

@@ -42,7 +42,7 @@ struct TStepPlan {
     {
         return cross + (crossRow[std::size_t(i)] + (j - CrossStart(i))) * 3L * lanes * lanes;
     }
-    double *Scratch(int i) const { return scratch + i * 3L * (lanes / 2 + lanes) * lanes; }
+    double *Scratch(int i) const { return scratch + i * 3L * (2 * lanes - 1) * lanes; }
 };
 
 // Lays out a plan for n bodies in blocks of lanes, cut into up to shares

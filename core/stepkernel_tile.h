@@ -224,8 +224,10 @@ template <class V> struct TileKernel {
     // So L/2 vectors hold the L(L - 1)/2 pairs that L - 1 rows of a plain
     // tile would hold; the last one holds the pairs L/2 apart twice over,
     // computed alike. Partial (count < L): lanes that pair a body with one
-    // beyond the block hold no pair. The forces go to out,
-    // [component][q - 1][lane], for AddDiagonal.
+    // beyond the block hold no pair. The forces go to out for AddDiagonal,
+    // [component][e][lane]: vector q as e = q - 1, and again for q < L/2
+    // turned by L - q lanes as e = L/2 + q - 1, which is where AddDiagonal
+    // needs them.
     template <bool Partial>
     [[gnu::always_inline]] static void Diagonal(const TStepArrays &a, Reg g, int i0, int count,
                                                 double *out)
@@ -271,9 +273,13 @@ template <class V> struct TileKernel {
         auto force = [&]<int Q>() __attribute__((always_inline))
         {
             const Reg k = Quotient(pairs[Q], g, selfMass[Q], otherMass[Q]);
-            V::Store(out + (Q - 1) * L, V::Mul(pairs[Q].dx, k));
-            V::Store(out + (H + Q - 1) * L, V::Mul(pairs[Q].dy, k));
-            V::Store(out + (2 * H + Q - 1) * L, V::Mul(pairs[Q].dz, k));
+            const Reg f[3] = {V::Mul(pairs[Q].dx, k), V::Mul(pairs[Q].dy, k),
+                              V::Mul(pairs[Q].dz, k)};
+            for (int c = 0; c < 3; ++c) {
+                V::Store(out + (c * (L - 1) + Q - 1) * L, f[c]);
+                if constexpr (Q < H)
+                    V::Store(out + (c * (L - 1) + H + Q - 1) * L, V::template Rotate<L - Q>(f[c]));
+            }
         };
         [&]<int... Q>(std::integer_sequence<int, Q...>) __attribute__((always_inline))
         {
@@ -292,11 +298,14 @@ template <class V> struct TileKernel {
     {
         constexpr int H = L / 2;
         constexpr unsigned kAll = (1u << L) - 1;
-        const Reg zero = V::Zero();
-        // Vector q of component c.
-        auto vec = [&](int c, int q) __attribute__((always_inline))
+        // Vector q of component c, as Diagonal computed it, and turned.
+        auto plain = [&](int c, int q) __attribute__((always_inline))
         {
-            return V::Load(forces + (c * H + q - 1) * L);
+            return V::Load(forces + (c * (L - 1) + q - 1) * L);
+        };
+        auto turned = [&](int c, int q) __attribute__((always_inline))
+        {
+            return V::Load(forces + (c * (L - 1) + H + q - 1) * L);
         };
         // Body c's pair with body c - d, for d from L - 1 down to 1.
         auto before = [&]<int D>() __attribute__((always_inline))
@@ -304,14 +313,11 @@ template <class V> struct TileKernel {
             const Mask valid = V::Lanes(kAll & ~((1u << D) - 1));
             auto part = [&](int c) __attribute__((always_inline))
             {
-                if constexpr (D >= H)
-                    return V::Blend(zero, vec(c, L - D), valid);
-                else
-                    return V::Blend(zero, V::template Rotate<L - D>(vec(c, D)), valid);
+                return D >= H ? plain(c, L - D) : turned(c, D);
             };
-            sumX = V::Sub(sumX, part(0));
-            sumY = V::Sub(sumY, part(1));
-            sumZ = V::Sub(sumZ, part(2));
+            sumX = V::SubIn(valid, sumX, part(0));
+            sumY = V::SubIn(valid, sumY, part(1));
+            sumZ = V::SubIn(valid, sumZ, part(2));
         };
         // Body r's pair with body r + d, for d from 1 up to L - 1.
         auto after = [&]<int D>() __attribute__((always_inline))
@@ -319,14 +325,11 @@ template <class V> struct TileKernel {
             const Mask valid = V::Lanes((1u << (L - D)) - 1);
             auto part = [&](int c) __attribute__((always_inline))
             {
-                if constexpr (D <= H)
-                    return V::Blend(zero, vec(c, D), valid);
-                else
-                    return V::Blend(zero, V::template Rotate<D>(vec(c, L - D)), valid);
+                return D <= H ? plain(c, D) : turned(c, L - D);
             };
-            sumX = V::Add(sumX, part(0));
-            sumY = V::Add(sumY, part(1));
-            sumZ = V::Add(sumZ, part(2));
+            sumX = V::AddIn(valid, sumX, part(0));
+            sumY = V::AddIn(valid, sumY, part(1));
+            sumZ = V::AddIn(valid, sumZ, part(2));
         };
         [&]<int... D>(std::integer_sequence<int, D...>) __attribute__((always_inline))
         {
@@ -371,7 +374,6 @@ template <class V> struct TileKernel {
     // pass left them (the plan's scratch), at their place in each row's sum.
     static void Share(TStepArrays &a, const TStepPlan &plan, int t, double g, double dt)
     {
-        constexpr int H = L / 2;
         const int n = a.n;
         const int j0 = plan.firstBlock[size_t(t)] * L;
         const bool last = t == plan.shares - 1;
@@ -402,7 +404,7 @@ template <class V> struct TileKernel {
             else
                 Diagonal<true>(a, gv, i0, n - i0, scratch);
             if (ends && i0 < jEnd)
-                End(a, i0, gv, jEnd, scratch + 3 * H * L);
+                End(a, i0, gv, jEnd, scratch + 3 * (L - 1) * L);
         }
 
         // Rows of earlier shares: their pairs here are kept for the finish.
@@ -439,7 +441,7 @@ template <class V> struct TileKernel {
             if (beforeKs)
                 AddTile(a, beforeI0, beforeJ, beforeKs, doneX, doneY, doneZ);
             if (ends && beforeI0 < jEnd) {
-                const double *endForces = plan.Scratch(beforeI0 / L) + 3 * H * L;
+                const double *endForces = plan.Scratch(beforeI0 / L) + 3 * (L - 1) * L;
                 for (int c = 0; c < ends; ++c) {
                     doneX = V::Add(doneX, V::Load(endForces + c * L));
                     doneY = V::Add(doneY, V::Load(endForces + (L + c) * L));
