@@ -43,6 +43,7 @@
 // tile is turned round: one vector per column, across the L rows (see End).
 // So only the diagonal vector of pairs L/2 apart and the pairs of a last
 // block shorter than L leave lanes unused.
+
 #pragma once
 
 #include "core/stepkernel_paths.h"
@@ -185,9 +186,8 @@ template <class V> struct TileKernel {
     // columns j .. n - 1, fewer than L of them, turned round: vector c pairs
     // every row with body j + c, so the m columns take m vectors. Their
     // forces go to out, [component][c][row], whose rows beyond the m columns
-    // hold zeros; transposed from there, the opposite forces go into the
-    // columns' sums in the arrays, row after row.
-    [[gnu::always_inline]] static void End(TStepArrays &a, int i0, Reg g, int j, double *out)
+    // hold zeros, for EndColumns.
+    [[gnu::always_inline]] static void End(const TStepArrays &a, int i0, Reg g, int j, double *out)
     {
         const int m = a.n - j;
         const Reg x = V::Load(a.px + i0), y = V::Load(a.py + i0), z = V::Load(a.pz + i0);
@@ -207,10 +207,16 @@ template <class V> struct TileKernel {
                 V::Store(out + (2 * L + c) * L, V::Mul(all[c].dz, k));
             }
         }
+    }
+
+    // The opposite forces of an end tile that End left in forces, into the
+    // sums of its columns from j, transposed, row after row.
+    [[gnu::always_inline]] static void EndColumns(TStepArrays &a, int j, const double *forces)
+    {
         double *sums[3] = {a.nfx + j, a.nfy + j, a.nfz + j};
         for (int d = 0; d < 3; ++d) {
             Reg column[L];
-            V::Transpose(out + d * L * L, column);
+            V::Transpose(forces + d * L * L, column);
             Reg sum = V::Load(sums[d]);
             for (int r = 0; r < L; ++r)
                 sum = V::Sub(sum, column[r]);
@@ -367,11 +373,12 @@ template <class V> struct TileKernel {
     // Share t of a step: every pair whose later body lies in the share's
     // columns, and the move of the bodies whose forces that completes.
     //
-    // The diagonal and end tiles, a few vectors per block with much else to
-    // do around them, come first, in a pass of their own, where the blocks'
-    // independent divisions overlap; the rows then run through the inside
-    // tiles alone and add the diagonal and end tiles' forces from where the
-    // pass left them (the plan's scratch), at their place in each row's sum.
+    // The divisions of the diagonal and end tiles, a few vectors per block
+    // with much else to do around them, come first, in a pass of their own,
+    // where the blocks' independent divisions overlap; the rows then run
+    // through the inside tiles and add the diagonal and end tiles' forces
+    // from where the pass left them (the plan's scratch), at their place in
+    // each row's sum and in the end columns' sums.
     static void Share(TStepArrays &a, const TStepPlan &plan, int t, double g, double dt)
     {
         const int n = a.n;
@@ -391,12 +398,17 @@ template <class V> struct TileKernel {
         // pairs.
         const int rowsEnd = std::min(n - 1, j1);
 
-        // The diagonal and end tiles, in row order, which is the order the
-        // end columns' sums take them in. The end tiles of rows of earlier
-        // shares are kept for the finish.
-        if (ends)
-            for (int i0 = 0; i0 < j0; i0 += L)
-                End(a, i0, gv, jEnd, plan.Cross(i0 / L, jEnd / L));
+        // The diagonal and end tiles. The end tiles of rows of earlier shares
+        // are kept for the finish, and go into the end columns' sums first,
+        // as their rows come first; the share's own rows add theirs after
+        // their first inside tile, so that its divisions cover the work.
+        if (ends) {
+            for (int i0 = 0; i0 < j0; i0 += L) {
+                double *kept = plan.Cross(i0 / L, jEnd / L);
+                End(a, i0, gv, jEnd, kept);
+                EndColumns(a, jEnd, kept);
+            }
+        }
         for (int i0 = j0; i0 < rowsEnd; i0 += L) {
             double *scratch = plan.Scratch(i0 / L);
             if (i0 + L <= n)
@@ -480,7 +492,13 @@ template <class V> struct TileKernel {
             beforeJ = lastJ;
             lastKs = nullptr;
             // The block before and the start of this one wait for the middle
-            // of the first tile.
+            // of the first tile, the end tile's columns for its end.
+            const bool end = ends && i0 < jEnd;
+            auto endColumns = [&]() __attribute__((always_inline))
+            {
+                if (end)
+                    EndColumns(a, jEnd, plan.Scratch(i0 / L) + 3 * (L - 1) * L);
+            };
             int j = i0 + L;
             if (j < insideEnd) {
                 tile(
@@ -488,11 +506,13 @@ template <class V> struct TileKernel {
                         finishBefore();
                         startRow();
                     });
+                endColumns();
                 for (j += L; j < insideEnd; j += L)
                     tile(j, addLast);
             } else {
                 finishBefore();
                 startRow();
+                endColumns();
             }
             beforeI0 = i0;
         }
