@@ -68,6 +68,10 @@ template <class V> struct TileKernel {
 
     // Rows of a tile whose square roots are taken before its first division.
     static constexpr int kAhead = L / 2;
+    // Whether an inside tile keeps only its quotients for the row sums (see
+    // Inside). One lane wide, where a pair has little besides its divisions,
+    // forming the forces again costs more than storing them.
+    static constexpr bool kQuotients = L > 1;
 
     // The pair vector's force factor k (force = d * k): one square root, two
     // divisions. gm is the gravity times the mass of the pair's first body.
@@ -113,9 +117,10 @@ template <class V> struct TileKernel {
     // The inside tile of the block of rows i0 .. i0 + L - 1 with columns
     // j .. j + L - 1, one vector per row: the pairs' opposite forces go into
     // the columns' sums, which are left in col. Keep: the forces themselves
-    // go to out, [component][row][column], for the finish. Otherwise only
-    // each pair's quotient k goes there, [row][column], L stores where the
-    // forces take 3L; AddTile forms the forces again from them. A tile's row
+    // go to out, [component][row][column], for the finish or for AddTile.
+    // With kQuotients, AddTile only needs each pair's quotient k there,
+    // [row][column], L stores where the forces take 3L, and forms the forces
+    // again from them. A tile's row
     // sums only take its forces once the tile is done: that work (pending)
     // runs in the middle of the next tile, while its divisions are under way.
     template <bool Keep, class Pending>
@@ -138,7 +143,7 @@ template <class V> struct TileKernel {
         {
             const Reg k = Quotient(o, g, V::Set1(a.mass[i0 + r]), mj);
             const Reg fx = V::Mul(o.dx, k), fy = V::Mul(o.dy, k), fz = V::Mul(o.dz, k);
-            if constexpr (Keep) {
+            if constexpr (Keep || !kQuotients) {
                 V::Store(out + r * L, fx);
                 V::Store(out + (L + r) * L, fy);
                 V::Store(out + (2 * L + r) * L, fz);
@@ -166,12 +171,19 @@ template <class V> struct TileKernel {
     }
 
     // Adds the forces of the inside tile of rows i0 .. with columns j ..,
-    // whose quotients Inside left in ks, to the rows' sums. Transposed, a
-    // column c of quotients pairs all the rows with body j + c, whose offsets
-    // from the rows are formed again exactly as the tile formed them.
+    // which Inside left in ks, to the rows' sums. With kQuotients,
+    // transposed, a column c of quotients pairs all the rows with body j + c,
+    // whose offsets from the rows are formed again exactly as the tile
+    // formed them.
     [[gnu::always_inline]] static void AddTile(const TStepArrays &a, int i0, int j,
                                                const double *ks, Reg &sumX, Reg &sumY, Reg &sumZ)
     {
+        if constexpr (!kQuotients) {
+            sumX = AddColumns(sumX, ks);
+            sumY = AddColumns(sumY, ks + L * L);
+            sumZ = AddColumns(sumZ, ks + 2 * L * L);
+            return;
+        }
         Reg k[L];
         V::Transpose(ks, k);
         const Reg x = V::Load(a.px + i0), y = V::Load(a.py + i0), z = V::Load(a.pz + i0);
@@ -435,10 +447,10 @@ template <class V> struct TileKernel {
         // block before, which still wait for the forces of its last tile and
         // of its end tile.
         Reg sumX = V::Zero(), sumY = sumX, sumZ = sumX, doneX = sumX, doneY = sumX, doneZ = sumX;
-        // The quotients of the inside tile whose forces the row sums of the
-        // block in hand still wait for (lastKs, with columns from lastJ), and
-        // of the one the block before waits for (beforeKs), if any.
-        alignas(64) double ks[2][L * L];
+        // What AddTile takes of the inside tile whose forces the row sums of
+        // the block in hand still wait for (lastKs, with columns from lastJ),
+        // and of the one the block before waits for (beforeKs), if any.
+        alignas(64) double ks[2][kQuotients ? L * L : kTile];
         const double *lastKs = nullptr, *beforeKs = nullptr;
         int buf = 0, lastJ = 0, beforeJ = 0, beforeI0 = -1, i0 = j0;
         auto addLast = [&]() __attribute__((always_inline))
