@@ -90,14 +90,10 @@ void PlanStep(TStepPlan &plan, int n, int lanes, int shares)
         plan.crossRow[size_t(i)] = kept;
         kept += blocks - plan.CrossStart(i);
     }
-    // A kept end tile, and a row block's end tile in the scratch, only
-    // fill the rows of the end columns: the others must hold zeros.
     const size_t need = size_t(kept) * 3 * size_t(lanes) * size_t(lanes) + kStepLanes;
-    plan.crossStorage.assign(std::max(need, plan.crossStorage.size()), 0.0);
+    if (plan.crossStorage.size() < need)
+        plan.crossStorage.resize(need);
     plan.cross = AlignedToVector(plan.crossStorage.data());
-    const size_t scratch = size_t(blocks) * 3 * size_t(2 * lanes - 1) * size_t(lanes) + kStepLanes;
-    plan.scratchStorage.assign(std::max(scratch, plan.scratchStorage.size()), 0.0);
-    plan.scratch = AlignedToVector(plan.scratchStorage.data());
     // The finishing parts take about as many kept tiles each.
     plan.parts = std::min(shares, crossRows);
     plan.partFirst.assign(size_t(plan.parts) + 1, crossRows);

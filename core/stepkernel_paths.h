@@ -30,10 +30,6 @@ struct TStepPlan {
     std::vector<long> crossRow;
     std::vector<double> crossStorage;
     double *cross = nullptr;
-    // Per row block, what its share's first pass leaves for its row: the
-    // diagonal tile's forces and the end tile's (see TileKernel::Share).
-    std::vector<double> scratchStorage;
-    double *scratch = nullptr;
 
     // The first column block whose pairs with row block i are cross tiles.
     int CrossStart(int i) const { return firstBlock[std::size_t(shareOf[std::size_t(i)]) + 1]; }
@@ -42,7 +38,6 @@ struct TStepPlan {
     {
         return cross + (crossRow[std::size_t(i)] + (j - CrossStart(i))) * 3L * lanes * lanes;
     }
-    double *Scratch(int i) const { return scratch + i * 3L * (2 * lanes - 1) * lanes; }
 };
 
 // Lays out a plan for n bodies in blocks of lanes, cut into up to shares

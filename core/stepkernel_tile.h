@@ -197,8 +197,7 @@ template <class V> struct TileKernel {
     // The end tile of the block of rows i0 .. i0 + L - 1 with the last
     // columns j .. n - 1, fewer than L of them, turned round: vector c pairs
     // every row with body j + c, so the m columns take m vectors. Their
-    // forces go to out, [component][c][row], whose rows beyond the m columns
-    // hold zeros, for EndColumns.
+    // forces go to out, [component][c][row], for EndColumns.
     [[gnu::always_inline]] static void End(const TStepArrays &a, int i0, Reg g, int j, double *out)
     {
         const int m = a.n - j;
@@ -222,16 +221,19 @@ template <class V> struct TileKernel {
     }
 
     // The opposite forces of an end tile that End left in forces, into the
-    // sums of its columns from j, transposed, row after row.
+    // sums of its columns from j, transposed, row after row. The rows of
+    // forces beyond the end columns hold whatever was there before, which
+    // only reaches lanes that take no part.
     [[gnu::always_inline]] static void EndColumns(TStepArrays &a, int j, const double *forces)
     {
+        const Mask columns = V::Lanes((1u << (a.n - j)) - 1);
         double *sums[3] = {a.nfx + j, a.nfy + j, a.nfz + j};
         for (int d = 0; d < 3; ++d) {
             Reg column[L];
             V::Transpose(forces + d * L * L, column);
             Reg sum = V::Load(sums[d]);
             for (int r = 0; r < L; ++r)
-                sum = V::Sub(sum, column[r]);
+                sum = V::SubIn(columns, sum, column[r]);
             V::Store(sums[d], sum);
         }
     }
@@ -386,11 +388,11 @@ template <class V> struct TileKernel {
     // columns, and the move of the bodies whose forces that completes.
     //
     // The divisions of the diagonal and end tiles, a few vectors per block
-    // with much else to do around them, come first, in a pass of their own,
-    // where the blocks' independent divisions overlap; the rows then run
-    // through the inside tiles and add the diagonal and end tiles' forces
-    // from where the pass left them (the plan's scratch), at their place in
-    // each row's sum and in the end columns' sums.
+    // with much else to do around them, come first, in a pass of their own
+    // over a run of blocks, where the blocks' independent divisions overlap;
+    // those blocks' rows then run through their inside tiles and add the
+    // diagonal and end tiles' forces from where the pass left them, at their
+    // place in each row's sum and in the end columns' sums.
     static void Share(TStepArrays &a, const TStepPlan &plan, int t, double g, double dt)
     {
         const int n = a.n;
@@ -410,10 +412,9 @@ template <class V> struct TileKernel {
         // pairs.
         const int rowsEnd = std::min(n - 1, j1);
 
-        // The diagonal and end tiles. The end tiles of rows of earlier shares
-        // are kept for the finish, and go into the end columns' sums first,
-        // as their rows come first; the share's own rows add theirs after
-        // their first inside tile, so that its divisions cover the work.
+        // Rows of earlier shares: their pairs here are kept for the finish,
+        // the end tiles' first, which go into the end columns' sums before
+        // the share's own rows add theirs.
         if (ends) {
             for (int i0 = 0; i0 < j0; i0 += L) {
                 double *kept = plan.Cross(i0 / L, jEnd / L);
@@ -421,17 +422,6 @@ template <class V> struct TileKernel {
                 EndColumns(a, jEnd, kept);
             }
         }
-        for (int i0 = j0; i0 < rowsEnd; i0 += L) {
-            double *scratch = plan.Scratch(i0 / L);
-            if (i0 + L <= n)
-                Diagonal<false>(a, gv, i0, L, scratch);
-            else
-                Diagonal<true>(a, gv, i0, n - i0, scratch);
-            if (ends && i0 < jEnd)
-                End(a, i0, gv, jEnd, scratch + 3 * (L - 1) * L);
-        }
-
-        // Rows of earlier shares: their pairs here are kept for the finish.
         const int insideEnd = std::min(j1, jEnd);
         for (int i0 = 0; i0 < j0; i0 += L) {
             for (int j = j0; j < insideEnd; j += L) {
@@ -442,6 +432,29 @@ template <class V> struct TileKernel {
                 V::Store(a.nfz + j, colZ);
             }
         }
+
+        // Per row block, what the first pass leaves for its row: the diagonal
+        // tile's forces (see Diagonal), then the end tile's. The runs of
+        // blocks take turns between the two halves, as a run's first row
+        // still needs its block before, from the other half.
+        constexpr int kRun = 8;
+        constexpr int kScratch = 3 * (2 * L - 1) * L;
+        alignas(64) double scratch[2 * kRun][kScratch];
+        auto scratchOf = [&](int i) __attribute__((always_inline))
+        {
+            return scratch[i / L % (2 * kRun)];
+        };
+        auto firstPass = [&](int from, int to) __attribute__((always_inline))
+        {
+            for (int i0 = from; i0 < to; i0 += L) {
+                if (i0 + L <= n)
+                    Diagonal<false>(a, gv, i0, L, scratchOf(i0));
+                else
+                    Diagonal<true>(a, gv, i0, n - i0, scratchOf(i0));
+                if (ends && i0 < jEnd)
+                    End(a, i0, gv, jEnd, scratchOf(i0) + 3 * (L - 1) * L);
+            }
+        };
 
         // The share's own rows. The row sums of the block in hand, and of the
         // block before, which still wait for the forces of its last tile and
@@ -465,7 +478,7 @@ template <class V> struct TileKernel {
             if (beforeKs)
                 AddTile(a, beforeI0, beforeJ, beforeKs, doneX, doneY, doneZ);
             if (ends && beforeI0 < jEnd) {
-                const double *endForces = plan.Scratch(beforeI0 / L) + 3 * (L - 1) * L;
+                const double *endForces = scratchOf(beforeI0) + 3 * (L - 1) * L;
                 for (int c = 0; c < ends; ++c) {
                     doneX = V::Add(doneX, V::Load(endForces + c * L));
                     doneY = V::Add(doneY, V::Load(endForces + (L + c) * L));
@@ -483,7 +496,7 @@ template <class V> struct TileKernel {
             sumX = V::Load(a.nfx + i0);
             sumY = V::Load(a.nfy + i0);
             sumZ = V::Load(a.nfz + i0);
-            AddDiagonal(plan.Scratch(i0 / L), sumX, sumY, sumZ);
+            AddDiagonal(scratchOf(i0), sumX, sumY, sumZ);
         };
         auto tile = [&](int j, auto &&pending) __attribute__((always_inline))
         {
@@ -497,6 +510,8 @@ template <class V> struct TileKernel {
             lastJ = j;
         };
         for (; i0 < rowsEnd; i0 += L) {
+            if ((i0 - j0) % (kRun * L) == 0)
+                firstPass(i0, std::min(rowsEnd, i0 + kRun * L));
             doneX = sumX;
             doneY = sumY;
             doneZ = sumZ;
@@ -509,7 +524,7 @@ template <class V> struct TileKernel {
             auto endColumns = [&]() __attribute__((always_inline))
             {
                 if (end)
-                    EndColumns(a, jEnd, plan.Scratch(i0 / L) + 3 * (L - 1) * L);
+                    EndColumns(a, jEnd, scratchOf(i0) + 3 * (L - 1) * L);
             };
             int j = i0 + L;
             if (j < insideEnd) {
