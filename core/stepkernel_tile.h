@@ -32,9 +32,10 @@
 // else; every other instruction only has to keep out of its way. Each row is
 // a chain of them about sixty cycles long, so a tile takes the square roots
 // of its first rows before any division, and a tile's row sums are added
-// while the next tile divides. What limits how far ahead the processor finds
-// work for the divider is mostly the stores still in flight, so a tile keeps
-// as few as it can: of each pair only its quotient (see AddTile).
+// while the next tile divides. How far ahead the processor finds work for
+// the divider is limited, among others, by the stores still in flight, so an
+// inside tile keeps as few as it can: of each pair only its quotient (see
+// AddTile).
 //
 // Every pair a step computes is in one of three shapes. Inside the triangle,
 // a tile of L rows by L columns, one vector per row. On the diagonal, where a
@@ -43,7 +44,6 @@
 // tile is turned round: one vector per column, across the L rows (see End).
 // So only the diagonal vector of pairs L/2 apart and the pairs of a last
 // block shorter than L leave lanes unused.
-
 #pragma once
 
 #include "core/stepkernel_paths.h"
@@ -73,8 +73,9 @@ template <class V> struct TileKernel {
     // forming the forces again costs more than storing them.
     static constexpr bool kQuotients = L > 1;
 
-    // The pair vector's force factor k (force = d * k): one square root, two
-    // divisions. gm is the gravity times the mass of the pair's first body.
+    // The factor k of a pair vector's force (the offset d times k), from
+    // gravity g, the first bodies' mass and the second bodies' otherMass:
+    // g mass otherMass / dist² divided by dist, as TPlanet::Attract divides.
     [[gnu::always_inline]] static Reg Quotient(const Geometry &o, Reg g, Reg mass, Reg otherMass)
     {
         const Reg safe = V::Blend(V::Set1(1.0), o.dist, o.pull);
@@ -84,8 +85,8 @@ template <class V> struct TileKernel {
     }
 
     // The pair vector of first bodies at (x, y, z) with radius to second
-    // bodies at (px, py, pz) with radius rj. other - self is
-    // other + (-self), bit for bit, as TPlanet::Attract forms it.
+    // bodies at (px, py, pz) with radius rj. The offset px - x is
+    // px + (-x), bit for bit, as TPlanet::Attract forms it.
     [[gnu::always_inline]] static Geometry Measure(Reg x, Reg y, Reg z, Reg radius, Reg px, Reg py,
                                                    Reg pz, Reg rj)
     {
@@ -116,13 +117,13 @@ template <class V> struct TileKernel {
 
     // The inside tile of the block of rows i0 .. i0 + L - 1 with columns
     // j .. j + L - 1, one vector per row: the pairs' opposite forces go into
-    // the columns' sums, which are left in col. Keep: the forces themselves
-    // go to out, [component][row][column], for the finish or for AddTile.
-    // With kQuotients, AddTile only needs each pair's quotient k there,
-    // [row][column], L stores where the forces take 3L, and forms the forces
-    // again from them. A tile's row
-    // sums only take its forces once the tile is done: that work (pending)
-    // runs in the middle of the next tile, while its divisions are under way.
+    // the columns' sums, which are left in col. Keep, or without kQuotients:
+    // the forces themselves go to out, [component][row][column], for the
+    // finish or for AddTile. Otherwise only each pair's quotient k goes
+    // there, [row][column]: L stores where the forces take 3L, and AddTile
+    // forms the forces again from them. A tile's row sums only take its
+    // forces once the tile is done: that work (pending) runs in the middle
+    // of the next tile, while its divisions are under way.
     template <bool Keep, class Pending>
     [[gnu::always_inline]] static void Inside(const TStepArrays &a, int i0, Reg g, int j,
                                               double *out, Reg &colX, Reg &colY, Reg &colZ,
