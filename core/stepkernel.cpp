@@ -119,6 +119,7 @@ struct Scalar {
     using Reg = double;
     using Mask = bool;
     static constexpr int kLanes = 1;
+    static constexpr bool kLaneMasks = false;
 
     static Reg Load(const double *p) { return *p; }
     static void Store(double *p, Reg v) { *p = v; }

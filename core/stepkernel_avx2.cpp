@@ -18,6 +18,7 @@ struct Avx2 {
     using Reg = __m256d;
     using Mask = __m256d;
     static constexpr int kLanes = 4;
+    static constexpr bool kLaneMasks = false;
 
     static Reg Load(const double *p) { return _mm256_load_pd(p); }
     static void Store(double *p, Reg v) { _mm256_store_pd(p, v); }

@@ -24,6 +24,8 @@ struct Avx512 {
     using Reg = __m512d;
     using Mask = __mmask8;
     static constexpr int kLanes = 8;
+    // Masked lanes of MulIn and DivIn are not computed, and raise no flag.
+    static constexpr bool kLaneMasks = true;
 
     static Reg Load(const double *p) { return _mm512_load_pd(p); }
     static void Store(double *p, Reg v) { _mm512_store_pd(p, v); }
@@ -34,7 +36,8 @@ struct Avx512 {
     static Reg Mul(Reg a, Reg b) { return _mm512_mul_pd(a, b); }
     static Reg Div(Reg a, Reg b) { return _mm512_div_pd(a, b); }
     static Reg Sqrt(Reg a) { return _mm512_sqrt_pd(a); }
-    // Quotient in the lanes of m only; zeros elsewhere.
+    // Product and quotient in the lanes of m only; zeros elsewhere.
+    static Reg MulIn(Mask m, Reg a, Reg b) { return _mm512_maskz_mul_pd(m, a, b); }
     static Reg DivIn(Mask m, Reg a, Reg b) { return _mm512_maskz_div_pd(m, a, b); }
     // a + b and a - b in the lanes of m; a elsewhere.
     static Reg AddIn(Mask m, Reg a, Reg b) { return _mm512_mask_add_pd(a, m, a, b); }

@@ -9,12 +9,12 @@
 //
 // The pair triangle is walked in tiles of L rows by L columns (L = V::kLanes).
 // Each lane does exactly the arithmetic of one pair of TPlanet::Attract. A
-// lane whose pair exerts no force computes with harmless stand-ins (a
-// distance of 1, no gravity) that cannot raise a flag; a lane that holds no
-// pair at all stands for a body paired with itself, at distance zero. The
-// state is finite, as everything stored passed a flag check, so the
-// stand-ins stay finite too. Where the instruction set has lane masks, the
-// divisions of such lanes are not computed at all (DivIn).
+// lane that holds no pair at all stands for a body paired with itself, at
+// distance zero. Where the instruction set has lane masks (V::kLaneMasks),
+// the force of a lane whose pair exerts none is not computed at all (MulIn,
+// DivIn); elsewhere it computes with harmless stand-ins (a distance of 1, no
+// gravity) that cannot raise a flag. The state is finite, as everything
+// stored passed a flag check, so the stand-ins stay finite too.
 //
 // Such a lane's force comes out as a zero of either sign and is added like
 // any other, which leaves every sum exactly as it was: a sum that starts at
@@ -78,10 +78,16 @@ template <class V> struct TileKernel {
     // g mass otherMass / dist² divided by dist, as TPlanet::Attract divides.
     [[gnu::always_inline]] static Reg Quotient(const Geometry &o, Reg g, Reg mass, Reg otherMass)
     {
-        const Reg safe = V::Blend(V::Set1(1.0), o.dist, o.pull);
-        const Reg gm = V::Mul(V::Blend(V::Zero(), g, o.pull), mass);
-        const Reg f = V::DivIn(o.pull, V::Mul(gm, otherMass), V::Mul(safe, safe));
-        return V::DivIn(o.pull, f, safe);
+        if constexpr (V::kLaneMasks) {
+            const Reg gm = V::MulIn(o.pull, g, mass);
+            const Reg f = V::DivIn(o.pull, V::Mul(gm, otherMass), V::MulIn(o.pull, o.dist, o.dist));
+            return V::DivIn(o.pull, f, o.dist);
+        } else {
+            const Reg safe = V::Blend(V::Set1(1.0), o.dist, o.pull);
+            const Reg gm = V::Mul(V::Blend(V::Zero(), g, o.pull), mass);
+            const Reg f = V::DivIn(o.pull, V::Mul(gm, otherMass), V::Mul(safe, safe));
+            return V::DivIn(o.pull, f, safe);
+        }
     }
 
     // The pair vector of first bodies at (x, y, z) with radius to second
