@@ -116,6 +116,7 @@ struct Scalar {
     using Reg = double;
     using Mask = bool;
     static constexpr int kLanes = 1;
+    static constexpr bool kLaneMasks = false;
 
     static Reg Load(const double *p) { return *p; }
     static void Store(double *p, Reg v) { *p = v; }
@@ -126,15 +127,16 @@ struct Scalar {
     static Reg Mul(Reg a, Reg b) { return a * b; }
     static Reg Div(Reg a, Reg b) { return a / b; }
     static Reg Sqrt(Reg a) { return std::sqrt(a); }
-    static Reg SqrtIn(Mask, Reg a) { return Sqrt(a); }
     static Reg DivIn(Mask, Reg a, Reg b) { return a / b; }
+    static Reg AddIn(Mask m, Reg a, Reg b) { return m ? a + b : a; }
+    static Reg SubIn(Mask m, Reg a, Reg b) { return m ? a - b : a; }
     static Mask NotLessEqual(Reg a, Reg b) { return !(a <= b); }
     static Mask NotEqualZero(Reg a) { return a != 0.0; }
     static Mask And(Mask a, Mask b) { return a & b; }
     static Mask Lanes(unsigned bits) { return bits & 1u; }
     static Reg Blend(Reg a, Reg b, Mask m) { return m ? b : a; }
     template <int S> static Reg Rotate(Reg v) { return v; }
-    static Reg AddColumns(Reg sum, const double *rows) { return sum + *rows; }
+    static void Transpose(const double *rows, Reg *column) { column[0] = rows[0]; }
     static void Enter() {}
 };
 

@@ -18,6 +18,7 @@ struct Avx2 {
     using Reg = __m256d;
     using Mask = __m256d;
     static constexpr int kLanes = 4;
+    static constexpr bool kLaneMasks = false;
 
     static Reg Load(const double *p) { return _mm256_load_pd(p); }
     static void Store(double *p, Reg v) { _mm256_store_pd(p, v); }
@@ -29,8 +30,11 @@ struct Avx2 {
     static Reg Div(Reg a, Reg b) { return _mm256_div_pd(a, b); }
     static Reg Sqrt(Reg a) { return _mm256_sqrt_pd(a); }
     // Every lane computes; the caller's stand-ins keep the others harmless.
-    static Reg SqrtIn(Mask, Reg a) { return Sqrt(a); }
     static Reg DivIn(Mask, Reg a, Reg b) { return Div(a, b); }
+    // a plus or minus b in the lanes of m; elsewhere a plus or minus zero,
+    // which is a, as a sum is never -0.0.
+    static Reg AddIn(Mask m, Reg a, Reg b) { return Add(a, Blend(Zero(), b, m)); }
+    static Reg SubIn(Mask m, Reg a, Reg b) { return Sub(a, Blend(Zero(), b, m)); }
     static Mask NotLessEqual(Reg a, Reg b) { return _mm256_cmp_pd(a, b, _CMP_NLE_US); }
     static Mask NotEqualZero(Reg a) { return _mm256_cmp_pd(a, Zero(), _CMP_NEQ_UQ); }
     static Mask And(Mask a, Mask b) { return _mm256_and_pd(a, b); }
@@ -49,18 +53,18 @@ struct Avx2 {
                                             (S + 3) % 4 << 6);
     }
 
-    // Four rows of a tile's forces, turned into four columns and added to the
-    // rows' sums column by column.
-    static Reg AddColumns(Reg sum, const double *rows)
+    // Four rows of four doubles, turned into four columns: lane r of
+    // column[c] is rows[4r + c].
+    static void Transpose(const double *rows, Reg *column)
     {
         const Reg r0 = Load(rows), r1 = Load(rows + 4), r2 = Load(rows + 8);
         const Reg r3 = Load(rows + 12);
         const Reg t0 = _mm256_unpacklo_pd(r0, r1), t1 = _mm256_unpackhi_pd(r0, r1);
         const Reg t2 = _mm256_unpacklo_pd(r2, r3), t3 = _mm256_unpackhi_pd(r2, r3);
-        sum = Add(sum, _mm256_permute2f128_pd(t0, t2, 0x20));
-        sum = Add(sum, _mm256_permute2f128_pd(t1, t3, 0x20));
-        sum = Add(sum, _mm256_permute2f128_pd(t0, t2, 0x31));
-        return Add(sum, _mm256_permute2f128_pd(t1, t3, 0x31));
+        column[0] = _mm256_permute2f128_pd(t0, t2, 0x20);
+        column[1] = _mm256_permute2f128_pd(t1, t3, 0x20);
+        column[2] = _mm256_permute2f128_pd(t0, t2, 0x31);
+        column[3] = _mm256_permute2f128_pd(t1, t3, 0x31);
     }
 
     // Drawing code leaves the upper halves of the vector registers dirty.

@@ -24,6 +24,8 @@ struct Avx512 {
     using Reg = __m512d;
     using Mask = __mmask8;
     static constexpr int kLanes = 8;
+    // Masked lanes of MulIn and DivIn are not computed, and raise no flag.
+    static constexpr bool kLaneMasks = true;
 
     static Reg Load(const double *p) { return _mm512_load_pd(p); }
     static void Store(double *p, Reg v) { _mm512_store_pd(p, v); }
@@ -34,9 +36,12 @@ struct Avx512 {
     static Reg Mul(Reg a, Reg b) { return _mm512_mul_pd(a, b); }
     static Reg Div(Reg a, Reg b) { return _mm512_div_pd(a, b); }
     static Reg Sqrt(Reg a) { return _mm512_sqrt_pd(a); }
-    // Square root and quotient in the lanes of m only; zeros elsewhere.
-    static Reg SqrtIn(Mask m, Reg a) { return _mm512_maskz_sqrt_pd(m, a); }
+    // Product and quotient in the lanes of m only; zeros elsewhere.
+    static Reg MulIn(Mask m, Reg a, Reg b) { return _mm512_maskz_mul_pd(m, a, b); }
     static Reg DivIn(Mask m, Reg a, Reg b) { return _mm512_maskz_div_pd(m, a, b); }
+    // a + b and a - b in the lanes of m; a elsewhere.
+    static Reg AddIn(Mask m, Reg a, Reg b) { return _mm512_mask_add_pd(a, m, a, b); }
+    static Reg SubIn(Mask m, Reg a, Reg b) { return _mm512_mask_sub_pd(a, m, a, b); }
     static Mask NotLessEqual(Reg a, Reg b) { return _mm512_cmp_pd_mask(a, b, _CMP_NLE_US); }
     static Mask NotEqualZero(Reg a) { return _mm512_cmp_pd_mask(a, Zero(), _CMP_NEQ_UQ); }
     static Mask And(Mask a, Mask b) { return Mask(a & b); }
@@ -50,9 +55,9 @@ struct Avx512 {
         return _mm512_castsi512_pd(_mm512_alignr_epi64(i, i, S));
     }
 
-    // Eight rows of a tile's forces, turned into eight columns and added to
-    // the rows' sums column by column.
-    static Reg AddColumns(Reg sum, const double *rows)
+    // Eight rows of eight doubles, turned into eight columns: lane r of
+    // column[c] is rows[8r + c].
+    static void Transpose(const double *rows, Reg *column)
     {
         const Reg r0 = Load(rows), r1 = Load(rows + 8), r2 = Load(rows + 16);
         const Reg r3 = Load(rows + 24), r4 = Load(rows + 32), r5 = Load(rows + 40);
@@ -66,14 +71,14 @@ struct Avx512 {
         const Reg u2 = _mm512_shuffle_f64x2(t1, t3, 0x88), u3 = _mm512_shuffle_f64x2(t1, t3, 0xDD);
         const Reg u4 = _mm512_shuffle_f64x2(t4, t6, 0x88), u5 = _mm512_shuffle_f64x2(t4, t6, 0xDD);
         const Reg u6 = _mm512_shuffle_f64x2(t5, t7, 0x88), u7 = _mm512_shuffle_f64x2(t5, t7, 0xDD);
-        sum = Add(sum, _mm512_shuffle_f64x2(u0, u4, 0x88));
-        sum = Add(sum, _mm512_shuffle_f64x2(u2, u6, 0x88));
-        sum = Add(sum, _mm512_shuffle_f64x2(u1, u5, 0x88));
-        sum = Add(sum, _mm512_shuffle_f64x2(u3, u7, 0x88));
-        sum = Add(sum, _mm512_shuffle_f64x2(u0, u4, 0xDD));
-        sum = Add(sum, _mm512_shuffle_f64x2(u2, u6, 0xDD));
-        sum = Add(sum, _mm512_shuffle_f64x2(u1, u5, 0xDD));
-        return Add(sum, _mm512_shuffle_f64x2(u3, u7, 0xDD));
+        column[0] = _mm512_shuffle_f64x2(u0, u4, 0x88);
+        column[1] = _mm512_shuffle_f64x2(u2, u6, 0x88);
+        column[2] = _mm512_shuffle_f64x2(u1, u5, 0x88);
+        column[3] = _mm512_shuffle_f64x2(u3, u7, 0x88);
+        column[4] = _mm512_shuffle_f64x2(u0, u4, 0xDD);
+        column[5] = _mm512_shuffle_f64x2(u2, u6, 0xDD);
+        column[6] = _mm512_shuffle_f64x2(u1, u5, 0xDD);
+        column[7] = _mm512_shuffle_f64x2(u3, u7, 0xDD);
     }
 
     // Drawing code leaves the upper halves of the vector registers dirty.

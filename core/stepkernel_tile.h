@@ -3,20 +3,18 @@
 // includes it after defining a small traits type V for its instruction set
 // (V::kLanes doubles in a V::Reg, lane masks in a V::Mask, the arithmetic and
 // compares of one lane as the literal step does them, a rotation of the
-// lanes) and instantiates
-// TileKernel<V> in its own translation unit, compiled for that instruction
-// set only. Everything here is a template on V, so no two paths ever share
-// a compiled function.
+// lanes, the transposition of L rows) and instantiates TileKernel<V> in its
+// own translation unit, compiled for that instruction set only. Everything
+// here is a template on V, so no two paths ever share a compiled function.
 //
 // The pair triangle is walked in tiles of L rows by L columns (L = V::kLanes).
 // Each lane does exactly the arithmetic of one pair of TPlanet::Attract. A
-// lane whose pair exerts no force computes with harmless stand-ins (a
-// distance of 1, no gravity) that cannot raise a flag; lanes outside the
-// triangle stand for the row's own body, at distance zero, with no radius.
-// The state is finite, as everything stored passed a flag check, so the
-// stand-ins stay finite too. Where the instruction set has lane masks, the
-// square roots and divisions of such lanes are not computed at all (SqrtIn,
-// DivIn), which leaves the divider to the lanes that count.
+// lane that holds no pair at all stands for a body paired with itself, at
+// distance zero. Where the instruction set has lane masks (V::kLaneMasks),
+// the force of a lane whose pair exerts none is not computed at all (MulIn,
+// DivIn); elsewhere it computes with harmless stand-ins (a distance of 1, no
+// gravity) that cannot raise a flag. The state is finite, as everything
+// stored passed a flag check, so the stand-ins stay finite too.
 //
 // Such a lane's force comes out as a zero of either sign and is added like
 // any other, which leaves every sum exactly as it was: a sum that starts at
@@ -31,186 +29,243 @@
 // rows, instead of L scalar chains.
 //
 // A pair is one square root and two divisions, and the divider does nothing
-// else; each row is a chain of them about sixty cycles long. So the square
-// root of the next row is started before the divisions of the row in hand,
-// and a tile's row sums are added while the next tile divides. A diagonal
-// tile, whose rows are half empty, is packed into half as many vectors.
+// else; every other instruction only has to keep out of its way. Each row is
+// a chain of them about sixty cycles long, so a tile takes the square roots
+// of its first rows before any division, and a tile's row sums are added
+// while the next tile divides. How far ahead the processor finds work for
+// the divider is limited, among others, by the stores still in flight, so an
+// inside tile keeps as few as it can: of each pair only its quotient (see
+// AddTile).
+//
+// Every pair a step computes is in one of three shapes. Inside the triangle,
+// a tile of L rows by L columns, one vector per row. On the diagonal, where a
+// block pairs with itself, half a tile's pairs packed into L/2 vectors (see
+// Diagonal). At the end of the columns, where fewer than L are left, the
+// tile is turned round: one vector per column, across the L rows (see End).
+// So only the diagonal vector of pairs L/2 apart and the pairs of a last
+// block shorter than L leave lanes unused.
 #pragma once
 
 #include "core/stepkernel_paths.h"
 
+#include <algorithm>
 #include <utility>
 
 template <class V> struct TileKernel {
     using Reg = typename V::Reg;
     using Mask = typename V::Mask;
     static constexpr int L = V::kLanes;
-    // Doubles of one tile's pair forces, [component][row][column].
+    // Doubles of one kept tile's pair forces, [component][row][column].
     static constexpr int kTile = 3 * L * L;
     static_assert(kStepLanes % L == 0);
 
-    // Rows i0 .. i0 + L - 1 of the triangle: the bodies' values, one per row,
-    // and the forces of the last two tiles (see Tile).
-    struct Block {
-        alignas(64) double x[L], y[L], z[L], negX[L], negY[L], negZ[L], radius[L], mass[L];
-        alignas(64) double forces[2][kTile];
-        int rows;
-
-        [[gnu::always_inline]] void Take(const TStepArrays &a, int i0, int count)
-        {
-            rows = count;
-            for (int r = 0; r < count; ++r) {
-                x[r] = a.px[i0 + r];
-                y[r] = a.py[i0 + r];
-                z[r] = a.pz[i0 + r];
-                negX[r] = -a.px[i0 + r];
-                negY[r] = -a.py[i0 + r];
-                negZ[r] = -a.pz[i0 + r];
-                radius[r] = a.radius[i0 + r];
-                mass[r] = a.mass[i0 + r];
-            }
-        }
-    };
-
-    // Where a tile lies: on the diagonal (columns i0 .. i0 + L - 1, which
-    // pair only with the rows above them), inside the triangle, or at its
-    // end, where columns run out.
-    enum class Place { Diagonal, Inside, End };
-
-    // One row of a tile up to its square root; pull marks the lanes whose
-    // pair exerts a force.
+    // One pair vector up to its square root; pull marks the lanes whose pair
+    // exerts a force.
     struct Geometry {
         Reg dx, dy, dz, dist;
         Mask pull;
     };
 
-    // The tile of the block's rows with columns j .. j + L - 1: every pair's
-    // force goes to mine, its opposite into the columns' sums, which are left
-    // in col. A tile's row sums only take its forces once the tile is done;
-    // that work (pending) runs in the middle of the next tile, while its
-    // divisions are under way. Full: the block has all L rows, which every
-    // block but the last has; the row count is then known when compiling,
-    // and the tile is one straight run of instructions without a test per
-    // row, which the processor overlaps far better.
-    template <Place P, bool Full, class Pending>
-    [[gnu::always_inline]] static void Tile(const TStepArrays &a, const Block &b, Reg g, int j,
-                                            double *mine, Reg &colX, Reg &colY, Reg &colZ,
-                                            Pending &&pending)
+    // Rows of a tile whose square roots are taken before its first division.
+    static constexpr int kAhead = L / 2;
+    // Whether an inside tile keeps only its quotients for the row sums (see
+    // Inside). One lane wide, where a pair has little besides its divisions,
+    // forming the forces again costs more than storing them.
+    static constexpr bool kQuotients = L > 1;
+
+    // The factor k of a pair vector's force (the offset d times k), from
+    // gravity g, the first bodies' mass and the second bodies' otherMass:
+    // g mass otherMass / dist² divided by dist, as TPlanet::Attract divides.
+    [[gnu::always_inline]] static Reg Quotient(const Geometry &o, Reg g, Reg mass, Reg otherMass)
     {
-        constexpr int kMidRow = L / 2;
-        constexpr unsigned kAll = (1u << L) - 1;
-        const Reg zero = V::Zero(), one = V::Set1(1.0);
+        if constexpr (V::kLaneMasks) {
+            const Reg gm = V::MulIn(o.pull, g, mass);
+            const Reg f = V::DivIn(o.pull, V::Mul(gm, otherMass), V::MulIn(o.pull, o.dist, o.dist));
+            return V::DivIn(o.pull, f, o.dist);
+        } else {
+            const Reg safe = V::Blend(V::Set1(1.0), o.dist, o.pull);
+            const Reg gm = V::Mul(V::Blend(V::Zero(), g, o.pull), mass);
+            const Reg f = V::DivIn(o.pull, V::Mul(gm, otherMass), V::Mul(safe, safe));
+            return V::DivIn(o.pull, f, safe);
+        }
+    }
+
+    // The pair vector of first bodies at (x, y, z) with radius to second
+    // bodies at (px, py, pz) with radius rj. The offset px - x is
+    // px + (-x), bit for bit, as TPlanet::Attract forms it.
+    [[gnu::always_inline]] static Geometry Measure(Reg x, Reg y, Reg z, Reg radius, Reg px, Reg py,
+                                                   Reg pz, Reg rj)
+    {
+        Geometry o;
+        o.dx = V::Sub(px, x);
+        o.dy = V::Sub(py, y);
+        o.dz = V::Sub(pz, z);
+        const Reg reach = V::Add(radius, rj);
+        const Reg square =
+            V::Add(V::Add(V::Mul(o.dx, o.dx), V::Mul(o.dy, o.dy)), V::Mul(o.dz, o.dz));
+        o.dist = V::Sqrt(square);
+        // Neither touching nor overlapping, nor coincident. The compares
+        // signal and treat NaN as C++ does.
+        o.pull = V::And(V::NotLessEqual(o.dist, reach), V::NotEqualZero(o.dist));
+        return o;
+    }
+
+    // Sum plus the L columns of rows (L rows of L doubles), column after
+    // column.
+    [[gnu::always_inline]] static Reg AddColumns(Reg sum, const double *rows)
+    {
+        Reg column[L];
+        V::Transpose(rows, column);
+        for (int c = 0; c < L; ++c)
+            sum = V::Add(sum, column[c]);
+        return sum;
+    }
+
+    // The inside tile of the block of rows i0 .. i0 + L - 1 with columns
+    // j .. j + L - 1, one vector per row: the pairs' opposite forces go into
+    // the columns' sums, which are left in col. Keep, or without kQuotients:
+    // the forces themselves go to out, [component][row][column], for the
+    // finish or for AddTile. Otherwise only each pair's quotient k goes
+    // there, [row][column]: L stores where the forces take 3L, and AddTile
+    // forms the forces again from them. A tile's row sums only take its
+    // forces once the tile is done: that work (pending) runs in the middle
+    // of the next tile, while its divisions are under way.
+    template <bool Keep, class Pending>
+    [[gnu::always_inline]] static void Inside(const TStepArrays &a, int i0, Reg g, int j,
+                                              double *out, Reg &colX, Reg &colY, Reg &colZ,
+                                              Pending &&pending)
+    {
         const Reg px = V::Load(a.px + j), py = V::Load(a.py + j), pz = V::Load(a.pz + j);
         const Reg rj = V::Load(a.radius + j), mj = V::Load(a.mass + j);
         colX = V::Load(a.nfx + j);
         colY = V::Load(a.nfy + j);
         colZ = V::Load(a.nfz + j);
-        const int left = a.n - j;
-        const unsigned columns = left < L ? (1u << left) - 1 : kAll;
-        // On the diagonal the last row pairs with none of the tile's columns.
-        const int rows = Full ? (P == Place::Diagonal ? L - 1 : L) : b.rows;
-
-        auto geometry = [&](int r) {
-            Reg qx = px, qy = py, qz = pz, rk = rj;
-            Mask inside = V::Lanes(kAll);
-            if constexpr (P != Place::Inside) {
-                inside = V::Lanes(P == Place::Diagonal ? columns & (kAll << (r + 1)) : columns);
-                qx = V::Blend(V::Set1(b.x[r]), px, inside);
-                qy = V::Blend(V::Set1(b.y[r]), py, inside);
-                qz = V::Blend(V::Set1(b.z[r]), pz, inside);
-                rk = V::Blend(zero, rj, inside);
-            }
-            Geometry o;
-            o.dx = V::Add(qx, V::Set1(b.negX[r]));
-            o.dy = V::Add(qy, V::Set1(b.negY[r]));
-            o.dz = V::Add(qz, V::Set1(b.negZ[r]));
-            const Reg reach = V::Add(V::Set1(b.radius[r]), rk);
-            const Reg square =
-                V::Add(V::Add(V::Mul(o.dx, o.dx), V::Mul(o.dy, o.dy)), V::Mul(o.dz, o.dz));
-            if constexpr (P == Place::Inside)
-                o.dist = V::Sqrt(square);
-            else
-                o.dist = V::SqrtIn(inside, square);
-            // Neither touching nor overlapping, nor coincident. The compares
-            // signal and treat NaN as C++ does.
-            o.pull = V::And(V::NotLessEqual(o.dist, reach), V::NotEqualZero(o.dist));
-            return o;
+        auto geometry = [&](int r) __attribute__((always_inline))
+        {
+            const int i = i0 + r;
+            return Measure(V::Set1(a.px[i]), V::Set1(a.py[i]), V::Set1(a.pz[i]),
+                           V::Set1(a.radius[i]), px, py, pz, rj);
         };
-        auto force = [&](const Geometry &o, int r) {
-            const Reg safe = V::Blend(one, o.dist, o.pull);
-            const Reg gm = V::Mul(V::Blend(zero, g, o.pull), V::Set1(b.mass[r]));
-            const Reg f = V::DivIn(o.pull, V::Mul(gm, mj), V::Mul(safe, safe));
-            const Reg k = V::DivIn(o.pull, f, safe);
+        auto force = [&](const Geometry &o, int r) __attribute__((always_inline))
+        {
+            const Reg k = Quotient(o, g, V::Set1(a.mass[i0 + r]), mj);
             const Reg fx = V::Mul(o.dx, k), fy = V::Mul(o.dy, k), fz = V::Mul(o.dz, k);
-            V::Store(mine + r * L, fx);
-            V::Store(mine + (L + r) * L, fy);
-            V::Store(mine + (2 * L + r) * L, fz);
+            if constexpr (Keep || !kQuotients) {
+                V::Store(out + r * L, fx);
+                V::Store(out + (L + r) * L, fy);
+                V::Store(out + (2 * L + r) * L, fz);
+            } else {
+                V::Store(out + r * L, k);
+            }
             // x - f is x + (-f), bit for bit.
             colX = V::Sub(colX, fx);
             colY = V::Sub(colY, fy);
             colZ = V::Sub(colZ, fz);
         };
 
-        // Every row's square root first, then the divisions.
-        Geometry all[L] = {};
+        Geometry all[L];
 #pragma GCC unroll 8
-        for (int r = 0; r < L; ++r)
-            if (r < rows)
-                all[r] = geometry(r);
+        for (int r = 0; r < kAhead; ++r)
+            all[r] = geometry(r);
 #pragma GCC unroll 8
         for (int r = 0; r < L; ++r) {
-            if (r < rows)
-                force(all[r], r);
-            if (r == kMidRow)
+            if (r + kAhead < L)
+                all[r + kAhead] = geometry(r + kAhead);
+            force(all[r], r);
+            if (r == L / 2)
                 pending();
         }
-        // Rows without pairs here add nothing to their sums.
-        for (int r = rows; r < L; ++r)
-            for (int c = 0; c < 3; ++c)
-                V::Store(mine + (c * L + r) * L, zero);
     }
 
-    // Tile, for a block with any number of rows.
-    template <Place P, class Pending>
-    [[gnu::always_inline]] static void AnyTile(const TStepArrays &a, const Block &b, Reg g, int j,
-                                               double *mine, Reg &colX, Reg &colY, Reg &colZ,
-                                               Pending &&pending)
+    // Adds the forces of the inside tile of rows i0 .. with columns j ..,
+    // which Inside left in ks, to the rows' sums. With kQuotients,
+    // transposed, a column c of quotients pairs all the rows with body j + c,
+    // whose offsets from the rows are formed again exactly as the tile
+    // formed them.
+    [[gnu::always_inline]] static void AddTile(const TStepArrays &a, int i0, int j,
+                                               const double *ks, Reg &sumX, Reg &sumY, Reg &sumZ)
     {
-        if (b.rows == L)
-            Tile<P, true>(a, b, g, j, mine, colX, colY, colZ, pending);
-        else
-            Tile<P, false>(a, b, g, j, mine, colX, colY, colZ, pending);
+        if constexpr (!kQuotients) {
+            sumX = AddColumns(sumX, ks);
+            sumY = AddColumns(sumY, ks + L * L);
+            sumZ = AddColumns(sumZ, ks + 2 * L * L);
+            return;
+        }
+        Reg k[L];
+        V::Transpose(ks, k);
+        const Reg x = V::Load(a.px + i0), y = V::Load(a.py + i0), z = V::Load(a.pz + i0);
+        for (int c = 0; c < L; ++c) {
+            sumX = V::Add(sumX, V::Mul(V::Sub(V::Set1(a.px[j + c]), x), k[c]));
+            sumY = V::Add(sumY, V::Mul(V::Sub(V::Set1(a.py[j + c]), y), k[c]));
+            sumZ = V::Add(sumZ, V::Mul(V::Sub(V::Set1(a.pz[j + c]), z), k[c]));
+        }
     }
 
-    // The diagonal tile of a block with all L rows, packed: vector q
-    // (1 <= q <= L/2) pairs each of the block's bodies r with body
-    // (r + q) mod L, the earlier of the two taking the row's part. So L/2
-    // vectors hold the L(L - 1)/2 pairs that L - 1 rows of the plain tile
-    // hold; the last one holds the pairs L/2 apart twice over, computed
-    // alike. Each pair is computed exactly as in a row, and added where a
-    // row would add it: sum holds the block's column sums; the pairs of each
-    // body with the ones before it in the block are subtracted in their order,
-    // then those with the ones after it added in theirs.
-    template <class Pending>
-    [[gnu::always_inline]] static void PackedDiagonal(const TStepArrays &a, Reg g, int i0,
-                                                      Reg &sumX, Reg &sumY, Reg &sumZ,
-                                                      Pending &&pending)
+    // The end tile of the block of rows i0 .. i0 + L - 1 with the last
+    // columns j .. n - 1, fewer than L of them, turned round: vector c pairs
+    // every row with body j + c, so the m columns take m vectors. Their
+    // forces go to out, [component][c][row], for EndColumns.
+    [[gnu::always_inline]] static void End(const TStepArrays &a, int i0, Reg g, int j, double *out)
+    {
+        const int m = a.n - j;
+        const Reg x = V::Load(a.px + i0), y = V::Load(a.py + i0), z = V::Load(a.pz + i0);
+        const Reg radius = V::Load(a.radius + i0), mass = V::Load(a.mass + i0);
+        Geometry all[L] = {};
+#pragma GCC unroll 8
+        for (int c = 0; c < L; ++c)
+            if (c < m)
+                all[c] = Measure(x, y, z, radius, V::Set1(a.px[j + c]), V::Set1(a.py[j + c]),
+                                 V::Set1(a.pz[j + c]), V::Set1(a.radius[j + c]));
+#pragma GCC unroll 8
+        for (int c = 0; c < L; ++c) {
+            if (c < m) {
+                const Reg k = Quotient(all[c], g, mass, V::Set1(a.mass[j + c]));
+                V::Store(out + c * L, V::Mul(all[c].dx, k));
+                V::Store(out + (L + c) * L, V::Mul(all[c].dy, k));
+                V::Store(out + (2 * L + c) * L, V::Mul(all[c].dz, k));
+            }
+        }
+    }
+
+    // The opposite forces of an end tile that End left in forces, into the
+    // sums of its columns from j, transposed, row after row. The rows of
+    // forces beyond the end columns hold whatever was there before, which
+    // only reaches lanes that take no part.
+    [[gnu::always_inline]] static void EndColumns(TStepArrays &a, int j, const double *forces)
+    {
+        const Mask columns = V::Lanes((1u << (a.n - j)) - 1);
+        double *sums[3] = {a.nfx + j, a.nfy + j, a.nfz + j};
+        for (int d = 0; d < 3; ++d) {
+            Reg column[L];
+            V::Transpose(forces + d * L * L, column);
+            Reg sum = V::Load(sums[d]);
+            for (int r = 0; r < L; ++r)
+                sum = V::SubIn(columns, sum, column[r]);
+            V::Store(sums[d], sum);
+        }
+    }
+
+    // The diagonal tile of the block of count bodies from i0 (2 <= count <=
+    // L), packed: vector q (1 <= q <= L/2) pairs each of the block's bodies r
+    // with body (r + q) mod L, the earlier of the two taking the row's part.
+    // So L/2 vectors hold the L(L - 1)/2 pairs that L - 1 rows of a plain
+    // tile would hold; the last one holds the pairs L/2 apart twice over,
+    // computed alike. Partial (count < L): lanes that pair a body with one
+    // beyond the block hold no pair. The forces go to out for AddDiagonal,
+    // [component][e][lane]: vector q as e = q - 1, and again for q < L/2
+    // turned by L - q lanes as e = L/2 + q - 1, which is where AddDiagonal
+    // needs them.
+    template <bool Partial>
+    [[gnu::always_inline]] static void Diagonal(const TStepArrays &a, Reg g, int i0, int count,
+                                                double *out)
     {
         constexpr int H = L / 2;
         constexpr unsigned kAll = (1u << L) - 1;
-        const Reg zero = V::Zero(), one = V::Set1(1.0);
         const Reg x = V::Load(a.px + i0), y = V::Load(a.py + i0), z = V::Load(a.pz + i0);
         const Reg radius = V::Load(a.radius + i0), mass = V::Load(a.mass + i0);
-        sumX = V::Load(a.nfx + i0);
-        sumY = V::Load(a.nfy + i0);
-        sumZ = V::Load(a.nfz + i0);
 
-        struct Pair {
-            Reg dx, dy, dz, dist, selfMass, otherMass;
-            Mask pull;
-        };
-        Pair pairs[H + 1];
-        Reg fx[H + 1], fy[H + 1], fz[H + 1];
+        Geometry pairs[H + 1];
+        Reg selfMass[H + 1], otherMass[H + 1];
         // Every vector's square root first, then the divisions.
         auto geometry = [&]<int Q>() __attribute__((always_inline))
         {
@@ -224,29 +279,34 @@ template <class V> struct TileKernel {
             {
                 return V::Blend(V::template Rotate<Q>(v), v, wrap);
             };
-            Pair &p = pairs[Q];
-            // other - self is other + (-self), bit for bit, as a row forms it.
-            p.dx = V::Sub(other(x), self(x));
-            p.dy = V::Sub(other(y), self(y));
-            p.dz = V::Sub(other(z), self(z));
-            const Reg reach = V::Add(self(radius), other(radius));
-            const Reg square =
-                V::Add(V::Add(V::Mul(p.dx, p.dx), V::Mul(p.dy, p.dy)), V::Mul(p.dz, p.dz));
-            p.dist = V::Sqrt(square);
-            p.pull = V::And(V::NotLessEqual(p.dist, reach), V::NotEqualZero(p.dist));
-            p.selfMass = self(mass);
-            p.otherMass = other(mass);
+            if constexpr (Partial) {
+                // Lane r pairs bodies r and (r + Q) mod L.
+                const unsigned in = (1u << count) - 1;
+                const unsigned partner = (in >> Q | in << (L - Q)) & kAll;
+                const Mask none = V::Lanes(kAll & ~(in & partner));
+                auto own = [&](Reg v) __attribute__((always_inline))
+                {
+                    return V::Blend(other(v), self(v), none);
+                };
+                pairs[Q] = Measure(self(x), self(y), self(z), self(radius), own(x), own(y), own(z),
+                                   other(radius));
+            } else {
+                pairs[Q] = Measure(self(x), self(y), self(z), self(radius), other(x), other(y),
+                                   other(z), other(radius));
+            }
+            selfMass[Q] = self(mass);
+            otherMass[Q] = other(mass);
         };
         auto force = [&]<int Q>() __attribute__((always_inline))
         {
-            const Pair &p = pairs[Q];
-            const Reg safe = V::Blend(one, p.dist, p.pull);
-            const Reg gm = V::Mul(V::Blend(zero, g, p.pull), p.selfMass);
-            const Reg f = V::DivIn(p.pull, V::Mul(gm, p.otherMass), V::Mul(safe, safe));
-            const Reg k = V::DivIn(p.pull, f, safe);
-            fx[Q] = V::Mul(p.dx, k);
-            fy[Q] = V::Mul(p.dy, k);
-            fz[Q] = V::Mul(p.dz, k);
+            const Reg k = Quotient(pairs[Q], g, selfMass[Q], otherMass[Q]);
+            const Reg f[3] = {V::Mul(pairs[Q].dx, k), V::Mul(pairs[Q].dy, k),
+                              V::Mul(pairs[Q].dz, k)};
+            for (int c = 0; c < 3; ++c) {
+                V::Store(out + (c * (L - 1) + Q - 1) * L, f[c]);
+                if constexpr (Q < H)
+                    V::Store(out + (c * (L - 1) + H + Q - 1) * L, V::template Rotate<L - Q>(f[c]));
+            }
         };
         [&]<int... Q>(std::integer_sequence<int, Q...>) __attribute__((always_inline))
         {
@@ -254,37 +314,49 @@ template <class V> struct TileKernel {
             (force.template operator()<Q + 1>(), ...);
         }
         (std::make_integer_sequence<int, H>{});
-        pending();
+    }
 
+    // Adds a block's diagonal forces (see Diagonal) where a row would add
+    // them: sum holds the block's column sums; the pairs of each body with
+    // the ones before it in the block are subtracted in their order, then
+    // those with the ones after it added in theirs.
+    [[gnu::always_inline]] static void AddDiagonal(const double *forces, Reg &sumX, Reg &sumY,
+                                                   Reg &sumZ)
+    {
+        constexpr int H = L / 2;
+        constexpr unsigned kAll = (1u << L) - 1;
+        // Vector q of component c, as Diagonal computed it, and turned.
+        auto plain = [&](int c, int q) __attribute__((always_inline))
+        {
+            return V::Load(forces + (c * (L - 1) + q - 1) * L);
+        };
+        auto turned = [&](int c, int q) __attribute__((always_inline))
+        {
+            return V::Load(forces + (c * (L - 1) + H + q - 1) * L);
+        };
         // Body c's pair with body c - d, for d from L - 1 down to 1.
         auto before = [&]<int D>() __attribute__((always_inline))
         {
             const Mask valid = V::Lanes(kAll & ~((1u << D) - 1));
-            auto part = [&](const Reg(&f)[H + 1]) __attribute__((always_inline))
+            auto part = [&](int c) __attribute__((always_inline))
             {
-                if constexpr (D >= H)
-                    return V::Blend(zero, f[L - D], valid);
-                else
-                    return V::Blend(zero, V::template Rotate<L - D>(f[D]), valid);
+                return D >= H ? plain(c, L - D) : turned(c, D);
             };
-            sumX = V::Sub(sumX, part(fx));
-            sumY = V::Sub(sumY, part(fy));
-            sumZ = V::Sub(sumZ, part(fz));
+            sumX = V::SubIn(valid, sumX, part(0));
+            sumY = V::SubIn(valid, sumY, part(1));
+            sumZ = V::SubIn(valid, sumZ, part(2));
         };
         // Body r's pair with body r + d, for d from 1 up to L - 1.
         auto after = [&]<int D>() __attribute__((always_inline))
         {
             const Mask valid = V::Lanes((1u << (L - D)) - 1);
-            auto part = [&](const Reg(&f)[H + 1]) __attribute__((always_inline))
+            auto part = [&](int c) __attribute__((always_inline))
             {
-                if constexpr (D <= H)
-                    return V::Blend(zero, f[D], valid);
-                else
-                    return V::Blend(zero, V::template Rotate<D>(f[L - D]), valid);
+                return D <= H ? plain(c, D) : turned(c, L - D);
             };
-            sumX = V::Add(sumX, part(fx));
-            sumY = V::Add(sumY, part(fy));
-            sumZ = V::Add(sumZ, part(fz));
+            sumX = V::AddIn(valid, sumX, part(0));
+            sumY = V::AddIn(valid, sumY, part(1));
+            sumZ = V::AddIn(valid, sumZ, part(2));
         };
         [&]<int... D>(std::integer_sequence<int, D...>) __attribute__((always_inline))
         {
@@ -321,97 +393,168 @@ template <class V> struct TileKernel {
 
     // Share t of a step: every pair whose later body lies in the share's
     // columns, and the move of the bodies whose forces that completes.
+    //
+    // The divisions of the diagonal and end tiles, a few vectors per block
+    // with much else to do around them, come first, in a pass of their own
+    // over a run of blocks, where the blocks' independent divisions overlap;
+    // those blocks' rows then run through their inside tiles and add the
+    // diagonal and end tiles' forces from where the pass left them, at their
+    // place in each row's sum and in the end columns' sums.
     static void Share(TStepArrays &a, const TStepPlan &plan, int t, double g, double dt)
     {
         const int n = a.n;
         const int j0 = plan.firstBlock[size_t(t)] * L;
         const bool last = t == plan.shares - 1;
         const int j1 = last ? n : plan.firstBlock[size_t(t) + 1] * L;
+        // The end tiles' columns, jEnd .. n - 1, if the share has them.
+        const int jEnd = n / L * L;
+        const int ends = last ? n - jEnd : 0;
         const Reg gv = V::Set1(g);
         for (int j = j0; j < (last ? a.stride : j1); j += L) {
             V::Store(a.nfx + j, V::Zero());
             V::Store(a.nfy + j, V::Zero());
             V::Store(a.nfz + j, V::Zero());
         }
-        Block b;
+        // The rows' last body has no row of its own: the rows above hold its
+        // pairs.
+        const int rowsEnd = std::min(n - 1, j1);
 
-        // Rows of earlier shares: their pairs here are kept for the finish.
+        // Rows of earlier shares: their pairs here are kept for the finish,
+        // the end tiles' first, which go into the end columns' sums before
+        // the share's own rows add theirs.
+        if (ends) {
+            for (int i0 = 0; i0 < j0; i0 += L) {
+                double *kept = plan.Cross(i0 / L, jEnd / L);
+                End(a, i0, gv, jEnd, kept);
+                EndColumns(a, jEnd, kept);
+            }
+        }
+        const int insideEnd = std::min(j1, jEnd);
         for (int i0 = 0; i0 < j0; i0 += L) {
-            b.Take(a, i0, L);
-            for (int j = j0; j < j1; j += L) {
+            for (int j = j0; j < insideEnd; j += L) {
                 Reg colX, colY, colZ;
-                double *kept = plan.Cross(i0 / L, j / L);
-                if (j + L <= n)
-                    Tile<Place::Inside, true>(a, b, gv, j, kept, colX, colY, colZ, [] {});
-                else
-                    Tile<Place::End, true>(a, b, gv, j, kept, colX, colY, colZ, [] {});
+                Inside<true>(a, i0, gv, j, plan.Cross(i0 / L, j / L), colX, colY, colZ, [] {});
                 V::Store(a.nfx + j, colX);
                 V::Store(a.nfy + j, colY);
                 V::Store(a.nfz + j, colZ);
             }
         }
 
+        // Per row block, what the first pass leaves for its row: the diagonal
+        // tile's forces (see Diagonal), then the end tile's. The runs of
+        // blocks take turns between the two halves, as a run's first row
+        // still needs its block before, from the other half.
+        constexpr int kRun = 8;
+        constexpr int kScratch = 3 * (2 * L - 1) * L;
+        alignas(64) double scratch[2 * kRun][kScratch];
+        auto scratchOf = [&](int i) __attribute__((always_inline))
+        {
+            return scratch[i / L % (2 * kRun)];
+        };
+        auto firstPass = [&](int from, int to) __attribute__((always_inline))
+        {
+            for (int i0 = from; i0 < to; i0 += L) {
+                if (i0 + L <= n)
+                    Diagonal<false>(a, gv, i0, L, scratchOf(i0));
+                else
+                    Diagonal<true>(a, gv, i0, n - i0, scratchOf(i0));
+                if (ends && i0 < jEnd)
+                    End(a, i0, gv, jEnd, scratchOf(i0) + 3 * (L - 1) * L);
+            }
+        };
+
         // The share's own rows. The row sums of the block in hand, and of the
-        // block before, which still wait for the forces of its last tile.
+        // block before, which still wait for the forces of its last tile and
+        // of its end tile.
         Reg sumX = V::Zero(), sumY = sumX, sumZ = sumX, doneX = sumX, doneY = sumX, doneZ = sumX;
-        // The tile whose forces the row sums still wait for. A packed
-        // diagonal leaves none: a tile of zeros, which adds nothing, stands
-        // in, as a test in every tile slowed them all down.
-        alignas(64) static const double kNoForces[kTile] = {};
-        const double *lastTile = kNoForces;
-        int doneI0 = -1;
-        int buf = 0;
+        // What AddTile takes of the inside tile whose forces the row sums of
+        // the block in hand still wait for (lastKs, with columns from lastJ),
+        // and of the one the block before waits for (beforeKs), if any.
+        alignas(64) double ks[2][kQuotients ? L * L : kTile];
+        const double *lastKs = nullptr, *beforeKs = nullptr;
+        int buf = 0, lastJ = 0, beforeJ = 0, beforeI0 = -1, i0 = j0;
         auto addLast = [&]() __attribute__((always_inline))
         {
-            sumX = V::AddColumns(sumX, lastTile);
-            sumY = V::AddColumns(sumY, lastTile + L * L);
-            sumZ = V::AddColumns(sumZ, lastTile + 2 * L * L);
+            AddTile(a, i0, lastJ, lastKs, sumX, sumY, sumZ);
         };
+        // The block before: its last inside tile, its end tile, its store.
         auto finishBefore = [&]() __attribute__((always_inline))
         {
-            if (doneI0 < 0)
+            if (beforeI0 < 0)
                 return;
-            doneX = V::AddColumns(doneX, lastTile);
-            doneY = V::AddColumns(doneY, lastTile + L * L);
-            doneZ = V::AddColumns(doneZ, lastTile + 2 * L * L);
-            V::Store(a.nfx + doneI0, doneX);
-            V::Store(a.nfy + doneI0, doneY);
-            V::Store(a.nfz + doneI0, doneZ);
+            if (beforeKs)
+                AddTile(a, beforeI0, beforeJ, beforeKs, doneX, doneY, doneZ);
+            if (ends && beforeI0 < jEnd) {
+                const double *endForces = scratchOf(beforeI0) + 3 * (L - 1) * L;
+                for (int c = 0; c < ends; ++c) {
+                    doneX = V::Add(doneX, V::Load(endForces + c * L));
+                    doneY = V::Add(doneY, V::Load(endForces + (L + c) * L));
+                    doneZ = V::Add(doneZ, V::Load(endForces + (2 * L + c) * L));
+                }
+            }
+            V::Store(a.nfx + beforeI0, doneX);
+            V::Store(a.nfy + beforeI0, doneY);
+            V::Store(a.nfz + beforeI0, doneZ);
         };
-        // The last body has no row of its own: the rows above hold its pairs.
-        for (int i0 = j0; i0 < n - 1 && i0 < j1; i0 += L) {
-            b.Take(a, i0, n - 1 - i0 < L ? n - 1 - i0 : L);
+        // Each of the block's bodies comes out of its diagonal tile with the
+        // shares of every row above it; its own row's pairs follow.
+        auto startRow = [&]() __attribute__((always_inline))
+        {
+            sumX = V::Load(a.nfx + i0);
+            sumY = V::Load(a.nfy + i0);
+            sumZ = V::Load(a.nfz + i0);
+            AddDiagonal(scratchOf(i0), sumX, sumY, sumZ);
+        };
+        auto tile = [&](int j, auto &&pending) __attribute__((always_inline))
+        {
+            Reg colX, colY, colZ;
+            buf ^= 1;
+            Inside<false>(a, i0, gv, j, ks[buf], colX, colY, colZ, pending);
+            V::Store(a.nfx + j, colX);
+            V::Store(a.nfy + j, colY);
+            V::Store(a.nfz + j, colZ);
+            lastKs = ks[buf];
+            lastJ = j;
+        };
+        for (; i0 < rowsEnd; i0 += L) {
+            if ((i0 - j0) % (kRun * L) == 0)
+                firstPass(i0, std::min(rowsEnd, i0 + kRun * L));
             doneX = sumX;
             doneY = sumY;
             doneZ = sumZ;
-            // Each of the block's bodies comes out of its diagonal tile with
-            // the shares of every row above it; its own row's pairs follow.
-            if (b.rows == L) {
-                PackedDiagonal(a, gv, i0, sumX, sumY, sumZ, finishBefore);
-                lastTile = kNoForces;
+            beforeKs = lastKs;
+            beforeJ = lastJ;
+            lastKs = nullptr;
+            // The block before and the start of this one wait for the middle
+            // of the first tile, the end tile's columns for its end.
+            const bool end = ends && i0 < jEnd;
+            auto endColumns = [&]() __attribute__((always_inline))
+            {
+                if (end)
+                    EndColumns(a, jEnd, scratchOf(i0) + 3 * (L - 1) * L);
+            };
+            int j = i0 + L;
+            if (j < insideEnd) {
+                tile(
+                    j, [&]() __attribute__((always_inline)) {
+                        finishBefore();
+                        startRow();
+                    });
+                endColumns();
+                for (j += L; j < insideEnd; j += L)
+                    tile(j, addLast);
             } else {
-                Tile<Place::Diagonal, false>(a, b, gv, i0, b.forces[buf], sumX, sumY, sumZ,
-                                             finishBefore);
-                lastTile = b.forces[buf];
+                finishBefore();
+                startRow();
+                endColumns();
             }
-            doneI0 = i0;
-            for (int j = i0 + L; j < j1; j += L) {
-                Reg colX, colY, colZ;
-                buf ^= 1;
-                if (j + L <= n)
-                    AnyTile<Place::Inside>(a, b, gv, j, b.forces[buf], colX, colY, colZ, addLast);
-                else
-                    AnyTile<Place::End>(a, b, gv, j, b.forces[buf], colX, colY, colZ, addLast);
-                lastTile = b.forces[buf];
-                V::Store(a.nfx + j, colX);
-                V::Store(a.nfy + j, colY);
-                V::Store(a.nfz + j, colZ);
-            }
-            buf ^= 1;
+            beforeI0 = i0;
         }
         doneX = sumX;
         doneY = sumY;
         doneZ = sumZ;
+        beforeKs = lastKs;
+        beforeJ = lastJ;
         finishBefore();
         if (last)
             Move(a, j0, n, dt);
@@ -421,14 +564,23 @@ template <class V> struct TileKernel {
     // the move of those rows' bodies.
     static void Finish(TStepArrays &a, const TStepPlan &plan, int p, double dt)
     {
+        const int ends = a.n % L;
         for (int i = plan.partFirst[size_t(p)]; i < plan.partFirst[size_t(p) + 1]; ++i) {
             const int i0 = i * L;
             Reg x = V::Load(a.nfx + i0), y = V::Load(a.nfy + i0), z = V::Load(a.nfz + i0);
             for (int j = plan.CrossStart(i); j < plan.blocks; ++j) {
                 const double *kept = plan.Cross(i, j);
-                x = V::AddColumns(x, kept);
-                y = V::AddColumns(y, kept + L * L);
-                z = V::AddColumns(z, kept + 2 * L * L);
+                if (ends && j == plan.blocks - 1) {
+                    for (int c = 0; c < ends; ++c) {
+                        x = V::Add(x, V::Load(kept + c * L));
+                        y = V::Add(y, V::Load(kept + (L + c) * L));
+                        z = V::Add(z, V::Load(kept + (2 * L + c) * L));
+                    }
+                } else {
+                    x = AddColumns(x, kept);
+                    y = AddColumns(y, kept + L * L);
+                    z = AddColumns(z, kept + 2 * L * L);
+                }
             }
             V::Store(a.nfx + i0, x);
             V::Store(a.nfy + i0, y);

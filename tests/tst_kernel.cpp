@@ -195,9 +195,15 @@ void TestKernel::matchesLiteralStep_data()
     QTest::addColumn<int>("count");
     QTest::addColumn<int>("threads");
     QTest::addColumn<int>("batch");
+    // Besides the small counts, every remainder past a whole number of the
+    // widest vectors, with blocks enough for each thread count to get some:
+    // the last columns then make end tiles, turned round, in every share's
+    // rows, and the last block is shorter than a vector. The kernel takes
+    // its rows in runs of blocks, whose scratch two runs share in turns:
+    // 139 bodies take three runs of the widest vectors.
     for (TStepPath path : kPaths)
         for (int threads : kThreadCounts)
-            for (int count : {1, 2, 3, 7, 8, 9, 16, 17, 33, 100})
+            for (int count : {1, 2, 3, 7, 8, 9, 16, 17, 33, 41, 42, 43, 44, 45, 46, 47, 100, 139})
                 QTest::addRow("%s, %d threads, %d bodies", StepPathName(path), threads, count)
                     << true << path << count << threads << 10;
     // Left to itself the kernel hands a few bodies to the scalar path, and
