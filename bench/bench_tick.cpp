@@ -43,16 +43,6 @@ constexpr double kTickBudget = kTickIntervalMs / 1000.0; // seconds
 
 using benchclock::Seconds;
 
-// Median time of reps runs after one untimed run.
-double Median(int reps, const std::function<void()> &work)
-{
-    work();
-    std::vector<double> times;
-    for (int k = 0; k < reps; ++k)
-        times.push_back(Seconds(work));
-    return benchclock::Median(times);
-}
-
 // A star with planets on roughly circular orbits around it, facing the
 // viewer from a little way ahead, their tracks drawn back along those orbits.
 struct Scene {
@@ -127,14 +117,16 @@ double WallSeconds(const std::function<void()> &work)
     return WallNow() - start;
 }
 
-// Median wall time of reps runs after one untimed run: with threads the user
-// waits for the wall clock, not for one thread's CPU time.
-double WallMedian(int reps, const std::function<void()> &work)
+// Median time of reps runs after one untimed run, by clock: the CPU time of
+// the thread (Seconds), or the wall clock (WallSeconds), which is what the
+// user waits for when threads share the work.
+double Median(int reps, const std::function<void()> &work,
+              double (*clock)(const std::function<void()> &) = Seconds)
 {
     work();
     std::vector<double> times;
     for (int k = 0; k < reps; ++k)
-        times.push_back(WallSeconds(work));
+        times.push_back(clock(work));
     return benchclock::Median(times);
 }
 
@@ -145,7 +137,7 @@ double TickSeconds(int n, int reps, bool cpu = false)
     const int steps = n >= 400 ? kTickSteps / 10 : kTickSteps;
     Scene scene(n);
     auto run = [&] { scene.universe->StepMany(kDt, steps); };
-    return (cpu ? Median(reps, run) : WallMedian(reps, run)) * kTickSteps / steps;
+    return Median(reps, run, cpu ? Seconds : WallSeconds) * kTickSteps / steps;
 }
 
 // Seconds per step of the literal step, timed over about a fifth of a second.
@@ -190,9 +182,7 @@ OneThread OneThreadTick(int n, int reps, TStepPath path)
         ticks.push_back(tick * kTickSteps / steps);
         shares.push_back(Pairs(n) * double(steps) / tick / (double(lanes) / ceiling));
     }
-    std::sort(ticks.begin(), ticks.end());
-    std::sort(shares.begin(), shares.end());
-    return {ticks[ticks.size() / 2], shares[shares.size() / 2]};
+    return {benchclock::Median(ticks), benchclock::Median(shares)};
 }
 
 // The time of one message from one thread to another and back, as the
@@ -309,8 +299,7 @@ double TickAfterFrame(WindowScene &w, int reps, bool cpu = false)
         if (k > 0)
             times.push_back(t);
     }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
+    return benchclock::Median(times);
 }
 
 // The largest body count whose tick right after a frame fits the budget: in
@@ -358,13 +347,10 @@ void WindowTable()
         ratio.push_back(after.back() / alone.back());
     }
     SetStepThreads(0);
-    auto median = [](std::vector<double> v) {
-        std::sort(v.begin(), v.end());
-        return v[v.size() / 2];
-    };
     std::printf("\n100 bodies, one thread, CPU time, in turns: tick alone %.2f ms; right after "
                 "a frame %.2f ms (%.3fx)\n",
-                median(alone) * 1e3, median(after) * 1e3, median(ratio));
+                benchclock::Median(alone) * 1e3, benchclock::Median(after) * 1e3,
+                benchclock::Median(ratio));
     std::printf("  by own choice right after a frame: %.2f ms wall clock\n",
                 TickAfterFrame(w, 7) * 1e3);
 }

@@ -451,6 +451,10 @@ template <class V> struct TileKernel {
         {
             return scratch[i / L % (2 * kRun)];
         };
+        auto endScratchOf = [&](int i) __attribute__((always_inline))
+        {
+            return scratchOf(i) + 3 * (L - 1) * L;
+        };
         auto firstPass = [&](int from, int to) __attribute__((always_inline))
         {
             for (int i0 = from; i0 < to; i0 += L) {
@@ -459,7 +463,7 @@ template <class V> struct TileKernel {
                 else
                     Diagonal<true>(a, gv, i0, n - i0, scratchOf(i0));
                 if (ends && i0 < jEnd)
-                    End(a, i0, gv, jEnd, scratchOf(i0) + 3 * (L - 1) * L);
+                    End(a, i0, gv, jEnd, endScratchOf(i0));
             }
         };
 
@@ -485,7 +489,7 @@ template <class V> struct TileKernel {
             if (beforeKs)
                 AddTile(a, beforeI0, beforeJ, beforeKs, doneX, doneY, doneZ);
             if (ends && beforeI0 < jEnd) {
-                const double *endForces = scratchOf(beforeI0) + 3 * (L - 1) * L;
+                const double *endForces = endScratchOf(beforeI0);
                 for (int c = 0; c < ends; ++c) {
                     doneX = V::Add(doneX, V::Load(endForces + c * L));
                     doneY = V::Add(doneY, V::Load(endForces + (L + c) * L));
@@ -495,6 +499,15 @@ template <class V> struct TileKernel {
             V::Store(a.nfx + beforeI0, doneX);
             V::Store(a.nfy + beforeI0, doneY);
             V::Store(a.nfz + beforeI0, doneZ);
+        };
+        // The block in hand becomes the block before.
+        auto handOver = [&]() __attribute__((always_inline))
+        {
+            doneX = sumX;
+            doneY = sumY;
+            doneZ = sumZ;
+            beforeKs = lastKs;
+            beforeJ = lastJ;
         };
         // Each of the block's bodies comes out of its diagonal tile with the
         // shares of every row above it; its own row's pairs follow.
@@ -519,11 +532,7 @@ template <class V> struct TileKernel {
         for (; i0 < rowsEnd; i0 += L) {
             if ((i0 - j0) % (kRun * L) == 0)
                 firstPass(i0, std::min(rowsEnd, i0 + kRun * L));
-            doneX = sumX;
-            doneY = sumY;
-            doneZ = sumZ;
-            beforeKs = lastKs;
-            beforeJ = lastJ;
+            handOver();
             lastKs = nullptr;
             // The block before and the start of this one wait for the middle
             // of the first tile, the end tile's columns for its end.
@@ -531,7 +540,7 @@ template <class V> struct TileKernel {
             auto endColumns = [&]() __attribute__((always_inline))
             {
                 if (end)
-                    EndColumns(a, jEnd, scratchOf(i0) + 3 * (L - 1) * L);
+                    EndColumns(a, jEnd, endScratchOf(i0));
             };
             int j = i0 + L;
             if (j < insideEnd) {
@@ -550,11 +559,7 @@ template <class V> struct TileKernel {
             }
             beforeI0 = i0;
         }
-        doneX = sumX;
-        doneY = sumY;
-        doneZ = sumZ;
-        beforeKs = lastKs;
-        beforeJ = lastJ;
+        handOver();
         finishBefore();
         if (last)
             Move(a, j0, n, dt);
