@@ -5,6 +5,7 @@
 #include "core/universe.h"
 
 #include "core/stepkernel.h"
+#include "core/tick.h"
 #include "platform/errors.h"
 
 #include <stdexcept>
@@ -234,6 +235,13 @@ void TUniverse::ListNames(QStringList &names) const
 }
 
 void TUniverse::Step(double dt) { StepMany(dt, 1); }
+
+bool TUniverse::AdvanceTick(double seconds, const TTickPoll &)
+{
+    StepMany(seconds / double(kStepsPerTick), kStepsPerTick);
+    FElapsed += seconds;
+    return true;
+}
 
 void TUniverse::StepMany(double dt, int count)
 {

@@ -16,6 +16,7 @@
 #include <QStringList>
 
 #include <exception>
+#include <functional>
 #include <vector>
 
 class TPlanet;
@@ -87,6 +88,21 @@ private:
     void ReleaseTrack();
 };
 
+// The ways a tick advances the bodies. Euler, the default, is the explicit
+// Euler step of Step: ten thousand equal steps a tick.
+enum class TIntegrator { Euler, Leapfrog, IAS15 };
+
+// What an integrator carries from one tick to the next. Plain values only, so
+// that a copy of it taken after a tick, put back later, continues the run
+// with the very bits it gave the first time.
+struct TIntegratorState {
+    bool operator==(const TIntegratorState &) const = default;
+};
+
+// Asked now and then while a tick runs, with the share of it done (0 to 1);
+// returning false abandons the tick.
+using TTickPoll = std::function<bool(double done)>;
+
 // How many threads turn the bodies when the camera looks at one. 0, the
 // default, leaves it to the frame: every core for long tracks, one thread for
 // short ones. A count of 1 or more makes every look-at use that many, so that
@@ -108,6 +124,12 @@ public:
     // count steps of dt. Throws EMathError if a step fails; the bodies are then
     // left as the last whole step made them.
     void StepMany(double dt, int count);
+    // One timer tick's motion: seconds of simulated time with FIntegrator,
+    // added to FElapsed once the tick is whole. Throws as StepMany does, the
+    // bodies then left as the last whole step made them and FElapsed as it
+    // was. A poll that answers false abandons the tick: every body is then
+    // as before it, and the call returns false.
+    bool AdvanceTick(double seconds, const TTickPoll &poll = {});
     // Metres per pixel at depth z.
     double DepthScale(double z) const;
     // Applies the camera anchors to the bodies and draws a whole frame.
@@ -122,6 +144,11 @@ public:
     int32_t FTrackLength = 0;
     double FVelocityUnit, FTimeScale, FMassUnit, FForceScale, FDistanceUnit;
     TPlanetNode *FPlanets = nullptr; // owned: nodes, cells and bodies, freed by DeletePlanet
+    TIntegrator FIntegrator = TIntegrator::Euler;
+    // Simulated seconds since the system was created or opened: the sum of
+    // the whole ticks' seconds.
+    double FElapsed = 0;
+    TIntegratorState FIntegratorState;
 
 private:
     // A run of consecutive bodies that the look-at turns on one thread: from

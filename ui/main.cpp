@@ -451,7 +451,7 @@ void TForm1::Timer1Timer()
     if (!m_alive)
         return;
     try {
-        Universe->StepMany(Universe->FTimeScale / double(kStepsPerTick), kStepsPerTick);
+        Universe->AdvanceTick(Universe->FTimeScale);
         Rearrange();
     } catch (const std::exception &error) {
         // A fault that comes back every tick is reported once: the run stops.
