@@ -293,7 +293,18 @@ void TUniverse::Redraw()
         ApplySitOn();
     if (FLookAt)
         ApplyLookAt();
+    m_frameTrackLength = FTrackLength;
+    DrawFrame(true);
+}
 
+void TUniverse::Repaint(int32_t frameTrackLength)
+{
+    m_frameTrackLength = frameTrackLength;
+    DrawFrame(false);
+}
+
+void TUniverse::DrawFrame(bool record)
+{
     TImage &canvas = *FImage;
     canvas.FollowSize();
     struct FlushOnExit {
@@ -326,7 +337,7 @@ void TUniverse::Redraw()
         for (; end && count < kGroup; end = end->next)
             chains[count++] = (*end->planet)->FTrack;
         // As far as Render's trimming goes.
-        const int64_t length = FTrackLength > 0 ? int64_t(FTrackLength) + 2 : 0;
+        const int64_t length = m_frameTrackLength > 0 ? int64_t(m_frameTrackLength) + 2 : 0;
         for (int64_t step = 0; step < length; ++step) {
             bool more = false;
             for (int k = 0; k < count; ++k) {
@@ -341,6 +352,6 @@ void TUniverse::Redraw()
         // The walks have no result; this keeps them from being left out.
         asm volatile("" : : "r"(chains) : "memory");
         for (; node != end; node = node->next)
-            (*node->planet)->Render();
+            (*node->planet)->RenderFrame(m_frameTrackLength, record);
     }
 }

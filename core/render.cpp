@@ -120,6 +120,17 @@ void TPlanet::RecordTrackPoint(int32_t length)
     }
 }
 
+// Leaves the points a frame with this track length drew in the universe's
+// scratch, as RecordTrackPoint left them, changing nothing.
+void TPlanet::KeepTrackPoints(int32_t length)
+{
+    std::vector<const TTrackPoint *> &kept = U().m_trackPoints;
+    kept.clear();
+    const TTrackPoint *p = FTrack;
+    for (int64_t i = 0; p && i < int64_t(length) + 2; ++i, p = p->next)
+        kept.push_back(p);
+}
+
 // Releases every point.
 void TPlanet::ReleaseTrack()
 {
@@ -130,7 +141,7 @@ void TPlanet::ReleaseTrack()
     }
 }
 
-void TPlanet::DrawTrack(TUniverse &u, const QPoint &here)
+void TPlanet::DrawTrack(TUniverse &u, const QPoint &here, int32_t length)
 {
     // Runs of segments go to the canvas as polylines. Only the older end of a
     // segment is tested against the viewer: a segment whose older end lies
@@ -163,9 +174,9 @@ void TPlanet::DrawTrack(TUniverse &u, const QPoint &here)
         double x, y;
         bool behind;
     } batch[kBatch];
-    // The newest point and the FTrackLength after it, as RecordTrackPoint
-    // left them.
-    const int last = int(std::min(keptPoints.size() - 1, size_t(u.FTrackLength)));
+    // The newest point and the length after it, as RecordTrackPoint left
+    // them.
+    const int last = int(std::min(keptPoints.size() - 1, size_t(length)));
     const double unit = u.FDistanceUnit;
     for (int first = 1; first <= last;) {
         const TVector start = v;
@@ -199,7 +210,9 @@ void TPlanet::DrawTrack(TUniverse &u, const QPoint &here)
     canvas.Polyline(run.data(), int(run.size()));
 }
 
-void TPlanet::Render()
+void TPlanet::Render() { RenderFrame(U().FTrackLength, true); }
+
+void TPlanet::RenderFrame(int32_t trackLength, bool record)
 {
     TUniverse &u = U();
     TImage &canvas = *u.FImage;
@@ -242,7 +255,10 @@ void TPlanet::Render()
     }
 
     // Trimmed before drawing, so a drawing error cannot let the track grow.
-    RecordTrackPoint(u.FTrackLength);
-    if (u.FTrackLength > 0)
-        DrawTrack(u, projected ? here : Project(u, FPosition, cx, cy));
+    if (record)
+        RecordTrackPoint(trackLength);
+    else
+        KeepTrackPoints(trackLength);
+    if (trackLength > 0)
+        DrawTrack(u, projected ? here : Project(u, FPosition, cx, cy), trackLength);
 }

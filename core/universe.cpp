@@ -179,16 +179,7 @@ TUniverse::TUniverse(QWidget *owner) : QFrame(owner), FImage(new TImage(this))
     FForceScale = 0.0;
 }
 
-TUniverse::~TUniverse()
-{
-    while (FPlanets) {
-        TPlanetNode *node = FPlanets;
-        FPlanets = node->next;
-        delete *node->planet;
-        delete node->planet;
-        delete node;
-    }
-}
+TUniverse::~TUniverse() { RemoveAllPlanets(); }
 
 void TUniverse::AddPlanet(PPlanet planet)
 {
@@ -226,6 +217,20 @@ void TUniverse::DeletePlanet(const QString &name)
     delete node->planet;
     delete node;
     --m_count;
+}
+
+void TUniverse::RemoveAllPlanets()
+{
+    FSitOn = nullptr;
+    FLookAt = nullptr;
+    while (FPlanets) {
+        TPlanetNode *node = FPlanets;
+        FPlanets = node->next;
+        delete *node->planet;
+        delete node->planet;
+        delete node;
+    }
+    m_count = 0;
 }
 
 void TUniverse::ListNames(QStringList &names) const

@@ -70,6 +70,9 @@ public:
 
     // Number of points in the track.
     int TrackCount() const;
+    // Render with a given track length, recording a track point or only
+    // drawing the points a frame with that length kept.
+    void RenderFrame(int32_t trackLength, bool record);
 
     QString FName;
     TVector FPosition{0, 0, 0};
@@ -84,7 +87,8 @@ private:
     TUniverse &U() const;
     TVector AnchorVelocity() const;
     void RecordTrackPoint(int32_t length);
-    void DrawTrack(TUniverse &u, const QPoint &here);
+    void KeepTrackPoints(int32_t length);
+    void DrawTrack(TUniverse &u, const QPoint &here, int32_t length);
     void ReleaseTrack();
 };
 
@@ -134,6 +138,14 @@ public:
     double DepthScale(double z) const;
     // Applies the camera anchors to the bodies and draws a whole frame.
     void Redraw();
+    // Draws the frame again from the bodies as they are, changing nothing:
+    // no camera step, no new track point; frameTrackLength is the track
+    // length the frame was drawn with. After a frame, the same picture.
+    void Repaint(int32_t frameTrackLength);
+    // The track length the last frame was drawn with.
+    int32_t FrameTrackLength() const { return m_frameTrackLength; }
+    // Deletes every body, as DeletePlanet does one.
+    void RemoveAllPlanets();
 
     int PlanetCount() const { return m_count; }
 
@@ -162,9 +174,11 @@ private:
 
     void ApplySitOn();
     void ApplyLookAt();
+    void DrawFrame(bool record);
     static void TurnPiece(TTurnPiece &piece, TPlanetNode *end, double a1, double a2) noexcept;
 
     int m_count = 0;
+    int32_t m_frameTrackLength = 0;
     // What the camera steps of the current frame overwrote, so that a step
     // that fails part way can put every body back (core/camera.cpp): the
     // sit-on's log, and the look-at's pieces with theirs. Kept from frame to

@@ -4,6 +4,7 @@
 // tick blocks the window for its ten thousand steps and one frame.
 #include "ui/main.h"
 
+#include "core/history.h"
 #include "core/tick.h"
 #include "platform/application.h"
 #include "platform/controls.h"
@@ -82,8 +83,11 @@ TForm1::TForm1()
     // margins, and beside it a view wide enough for the scale bar's legend.
     setMinimumSize(CheckedAdd(Popis->geometry().right() + 1 + 10, PlanetInfo->width() + 10),
                    Simulation->height() + PlanetInfo->height() + 30);
+    m_history = std::make_unique<THistory>();
     FormCreate();
     CreateSystemMenu();
+    CreateHistoryActions();
+    ResetHistory();
     m_alive = true;
 }
 
@@ -180,7 +184,14 @@ void TForm1::CreateControls()
     connect(Delete, &QPushButton::clicked, this, Reported(this, &TForm1::DeleteClick));
     connect(SitOn, &QPushButton::clicked, this, Reported(this, &TForm1::SitOnClick));
     connect(LookAt, &QPushButton::clicked, this, Reported(this, &TForm1::LookAtClick));
-    connect(Track, &QLineEdit::textChanged, this, Reported([this] { ReadTrack(true); }));
+    connect(Track, &QLineEdit::textChanged, this, Reported([this] {
+                if (!m_alive)
+                    return;
+                // Typing into the field is one change until something else happens.
+                BeginChange(m_trackText);
+                ReadTrack(true);
+                CommitChange(QStringLiteral("track length"), true);
+            }));
     connect(Start, &QPushButton::clicked, this, Reported(this, &TForm1::StartClick));
     connect(Preferences, &QPushButton::clicked, this, Reported(this, &TForm1::PreferencesClick));
     connect(Exit, &QPushButton::clicked, this, Reported(this, &TForm1::ExitClick));
@@ -344,6 +355,7 @@ struct SavedBody {
 
 void TForm1::SaveClick()
 {
+    BeginChange();
     const PPlanet pressedOn = ActivePlanet;
     PPlanet target = nullptr;
     bool created = false;
@@ -401,16 +413,23 @@ void TForm1::SaveClick()
     ActivePlanet = target;
     PlanetList->repaint();
     Rearrange();
+    if (!error)
+        CommitChange((created ? QStringLiteral("add ") : QStringLiteral("edit ")) +
+                     (*target)->FName);
 }
 
 void TForm1::DeleteClick()
 {
+    BeginChange();
     const QString name = PlanetList->currentText();
+    const bool found = Universe->FindPlanet(name) != nullptr;
     Universe->DeletePlanet(name);
     ActivePlanet = Universe->FindPlanet(name);
     ListNamesShowing(name);
     Rearrange();
     Universe->Redraw();
+    if (found)
+        CommitChange(QStringLiteral("delete ") + name);
 }
 
 void TForm1::CollourClick()
@@ -430,6 +449,8 @@ void TForm1::CollourClick()
 void TForm1::StartClick()
 {
     if (Start->text() == kStartCaption) {
+        // Going on from an earlier tick drops the later ones.
+        m_history->BeginRun(*Universe, Track->text(), PlanetList->currentText());
         Start->setText(kStopCaption);
         Timer1->setInterval(kTickIntervalMs);
         Timer1->start();
@@ -437,6 +458,7 @@ void TForm1::StartClick()
         Start->setText(kStartCaption);
         Timer1->stop();
     }
+    UpdateHistoryActions();
 }
 
 // Stops the simulation if it runs, as its button would.
@@ -453,6 +475,8 @@ void TForm1::Timer1Timer()
     try {
         Universe->AdvanceTick(Universe->FTimeScale);
         Rearrange();
+        m_history->RecordTick(*Universe, Track->text(), PlanetList->currentText());
+        UpdateHistoryActions();
     } catch (const std::exception &error) {
         // A fault that comes back every tick is reported once: the run stops.
         StopRun();
@@ -492,18 +516,34 @@ void TForm1::ReadTrack(bool userEdit)
     }
 }
 
+namespace {
+
+QString NameOf(PPlanet body) { return body ? (*body)->FName : QString(); }
+
+} // namespace
+
 void TForm1::SitOnClick()
 {
-    Universe->FSitOn = SitOn->text() == kSitOnCaption ? ActivePlanet : nullptr;
+    BeginChange();
+    const bool sit = SitOn->text() == kSitOnCaption;
+    const QString change = sit ? QStringLiteral("sit on ") + NameOf(ActivePlanet)
+                               : QStringLiteral("get off ") + NameOf(Universe->FSitOn);
+    Universe->FSitOn = sit ? ActivePlanet : nullptr;
     Universe->Redraw();
     PlanetListChange();
+    CommitChange(change.trimmed());
 }
 
 void TForm1::LookAtClick()
 {
-    Universe->FLookAt = LookAt->text() == kLookAtCaption ? ActivePlanet : nullptr;
+    BeginChange();
+    const bool look = LookAt->text() == kLookAtCaption;
+    const QString change =
+        look ? QStringLiteral("look at ") + NameOf(ActivePlanet) : QStringLiteral("fixed look");
+    Universe->FLookAt = look ? ActivePlanet : nullptr;
     Universe->Redraw();
     PlanetListChange();
+    CommitChange(change.trimmed());
 }
 
 // ---- Units dialog and exit --------------------------------------------------
@@ -511,7 +551,10 @@ void TForm1::LookAtClick()
 void TForm1::PreferencesClick()
 {
     StopRun();
+    BeginChange();
     TPreferences &dialog = *::Preferences;
+    connect(&dialog, &TPreferences::unitsStored, this, &TForm1::UnitsStored,
+            Qt::UniqueConnection);
     dialog.ShowUnits(*Universe);
     // The dialog belongs to the main window, as its transient window: it
     // stays above it, so the disabled main window never hides it.
@@ -530,6 +573,8 @@ void TForm1::PreferencesClick()
     dialog.setEnabled(true);
     dialog.activateWindow();
 }
+
+void TForm1::UnitsStored() { CommitChange(QStringLiteral("units")); }
 
 void TForm1::ExitClick() { close(); }
 

@@ -8,6 +8,8 @@
 #include <QColor>
 #include <QWidget>
 
+#include <memory>
+
 class QColorDialog;
 class QComboBox;
 class QGroupBox;
@@ -16,6 +18,9 @@ class QLineEdit;
 class QMenu;
 class QPushButton;
 class QTimer;
+class QAction;
+class THistory;
+class THistoryWindow;
 
 class TForm1 : public QWidget {
     Q_OBJECT
@@ -47,8 +52,21 @@ public:
     // good; each reports its failure in one message and returns false.
     bool OpenSystem(const QString &path);
     bool SaveSystem(const QString &path);
-    // The view's context menu: the examples, opening and saving.
+    // The view's context menu: the examples, opening and saving, and the
+    // way back.
     QMenu *SystemMenu = nullptr;
+
+    // The way back (ui/mainhistory.cpp): every change and every tick of a
+    // run, kept so that Undo, Redo, Back one tick, Forward one tick and the
+    // History window can put the system back as it was, bit for bit.
+    THistory &History() { return *m_history; }
+    // Makes entry i of the history the system shown. Stops a run first.
+    void JumpTo(int i);
+    void UndoClick();
+    void RedoClick();
+    void BackTickClick();
+    void ForwardTickClick();
+    void HistoryClick();
 
 public slots:
     void FormCreate();
@@ -67,6 +85,10 @@ public slots:
     void PreferencesClick();
     void ExitClick();
 
+private slots:
+    // The units dialog stored new units: one change since it opened.
+    void UnitsStored();
+
 protected:
     void resizeEvent(QResizeEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
@@ -82,10 +104,22 @@ private:
     void CreateSystemMenu();
     void OpenSystemClick();
     void SaveSystemClick();
+    void CreateHistoryActions();
+    void ResetHistory();
+    void BeginChange(const QString &trackText);
+    void BeginChange();
+    void CommitChange(const QString &name, bool merge = false);
+    void UpdateHistoryActions();
+    bool Running() const;
 
     bool m_alive = false;    // false while being built or torn down: no handler runs
     QString m_reportedTrack; // the invalid track text whose message was shown
     QString m_systemFolder;  // where the file dialogs start: the last folder used
+    std::unique_ptr<THistory> m_history;
+    QString m_trackText; // the Track field's text as the history last saw it
+    QAction *m_undo = nullptr, *m_redo = nullptr, *m_backTick = nullptr,
+            *m_forwardTick = nullptr, *m_historyAction = nullptr;
+    THistoryWindow *m_historyWindow = nullptr; // a child window, made on first use
 };
 
 extern TForm1 *Form1;

@@ -163,6 +163,7 @@ bool TForm1::OpenSystem(const QString &path)
 {
     // As the units dialog does: a system changes only while nothing runs.
     StopRun();
+    BeginChange();
     TSystem system;
     QString problem = ReadSystemFile(path, system);
     if (problem.isEmpty())
@@ -190,6 +191,8 @@ bool TForm1::OpenSystem(const QString &path)
         Track->setCursorPosition(0);
     }
     Rearrange();
+    CommitChange(QStringLiteral("open ") +
+                 (system.title.isEmpty() ? QFileInfo(path).fileName() : system.title));
     return true;
 }
 

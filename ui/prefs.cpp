@@ -267,6 +267,7 @@ void TPreferences::OkClick()
         failure = std::current_exception();
     }
     CancelClick();
+    emit unitsStored();
     if (failure)
         std::rethrow_exception(failure);
 }

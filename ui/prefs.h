@@ -36,6 +36,10 @@ public slots:
     // main window is never left disabled.
     void reject() override;
 
+signals:
+    // Ok stored the fields' units in the universe and closed the dialog.
+    void unitsStored();
+
 protected:
     void showEvent(QShowEvent *event) override;
 };

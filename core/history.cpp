@@ -1,0 +1,581 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copies of the system and the timeline that keeps them. Taking a copy after
+// a tick walks each track once, to see which of its offsets the copy before
+// already holds; the new ones, normally one a body, go to the body's log.
+#include "core/history.h"
+
+#include <QHash>
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+bool SameBits(const TVector &a, const TVector &b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+// Index of the body whose cell is anchor, or -1.
+int IndexOf(const TUniverse &u, PPlanet anchor)
+{
+    int i = 0;
+    for (const TPlanetNode *node = u.FPlanets; node; node = node->next, ++i)
+        if (node->planet == anchor)
+            return i;
+    return -1;
+}
+
+// The track's nodes, newest first.
+void TrackNodes(const TPlanet &b, std::vector<const TTrackPoint *> &nodes)
+{
+    nodes.clear();
+    for (const TTrackPoint *p = b.FTrack; p; p = p->next)
+        nodes.push_back(p);
+}
+
+// Whether the track of the nodes is the one body holds.
+bool SameTrack(const std::vector<const TTrackPoint *> &nodes, const TBodyState &body)
+{
+    if (int64_t(nodes.size()) != body.trackPoints)
+        return false;
+    if (nodes.empty())
+        return true;
+    if (!SameBits(nodes[0]->value, body.trackNewest))
+        return false;
+    for (size_t k = 1; k < nodes.size(); ++k)
+        if (!SameBits(nodes[k]->value, body.log->At(body.logEnd - int64_t(k))))
+            return false;
+    return true;
+}
+
+// The offset of a track's k-th older point, newest first (k >= 1).
+const TVector &OffsetAt(const TBodyState &body, int k) { return body.log->At(body.logEnd - k); }
+
+bool SameTrack(const TBodyState &a, const TBodyState &b)
+{
+    if (a.trackPoints != b.trackPoints || (a.trackPoints > 0 && !SameBits(a.trackNewest, b.trackNewest)))
+        return false;
+    if (a.log == b.log && a.logEnd == b.logEnd)
+        return true;
+    for (int k = 1; k < a.trackPoints; ++k)
+        if (!SameBits(OffsetAt(a, k), OffsetAt(b, k)))
+            return false;
+    return true;
+}
+
+bool SameValues(const TBodyState &s, const TPlanet &b)
+{
+    return s.name == b.FName && SameBits(s.position, b.FPosition) &&
+           SameBits(s.velocity, b.FVelocity) && SameBits(s.force, b.FForce) &&
+           SameBits(s.mass, b.FMass) && SameBits(s.radius, b.FRadius) &&
+           s.colour == b.BrushColor();
+}
+
+bool SameValues(const TBodyState &a, const TBodyState &b)
+{
+    return a.name == b.name && SameBits(a.position, b.position) &&
+           SameBits(a.velocity, b.velocity) && SameBits(a.force, b.force) &&
+           SameBits(a.mass, b.mass) && SameBits(a.radius, b.radius) && a.colour == b.colour;
+}
+
+// The universe's own fields, everything but the bodies.
+struct Fields {
+    double gravity, velocityUnit, timeScale, massUnit, forceScale, distanceUnit, elapsed;
+    int32_t trackLength, frameTrackLength;
+    TIntegrator integrator;
+};
+
+Fields FieldsOf(const TUniverse &u)
+{
+    return {u.FGravity,     u.FVelocityUnit, u.FTimeScale,         u.FMassUnit,  u.FForceScale,
+            u.FDistanceUnit, u.FElapsed,     u.FTrackLength, u.FrameTrackLength(), u.FIntegrator};
+}
+
+Fields FieldsOf(const TUniverseState &s)
+{
+    return {s.gravity,      s.velocityUnit, s.timeScale,   s.massUnit,         s.forceScale,
+            s.distanceUnit, s.elapsed,      s.trackLength, s.frameTrackLength, s.integrator};
+}
+
+bool SameFields(const Fields &a, const Fields &b)
+{
+    return SameBits(a.gravity, b.gravity) && SameBits(a.velocityUnit, b.velocityUnit) &&
+           SameBits(a.timeScale, b.timeScale) && SameBits(a.massUnit, b.massUnit) &&
+           SameBits(a.forceScale, b.forceScale) && SameBits(a.distanceUnit, b.distanceUnit) &&
+           SameBits(a.elapsed, b.elapsed) && a.trackLength == b.trackLength &&
+           a.frameTrackLength == b.frameTrackLength && a.integrator == b.integrator;
+}
+
+// Writes the track of state into b's nodes, reusing them.
+void RestoreTrack(TPlanet &b, const TBodyState &s)
+{
+    TTrackPoint **link = &b.FTrack;
+    for (int k = 0; k < s.trackPoints; ++k) {
+        if (!*link)
+            *link = new TTrackPoint{nullptr, {0, 0, 0}};
+        (*link)->value = k == 0 ? s.trackNewest : OffsetAt(s, k);
+        link = &(*link)->next;
+    }
+    TTrackPoint *extra = *link;
+    *link = nullptr;
+    while (extra) {
+        TTrackPoint *older = extra->next;
+        delete extra;
+        extra = older;
+    }
+}
+
+bool SameNamesInOrder(const TUniverse &u, const TUniverseState &s)
+{
+    if (u.PlanetCount() != int(s.bodies.size()))
+        return false;
+    size_t i = 0;
+    for (const TPlanetNode *node = u.FPlanets; node; node = node->next, ++i)
+        if ((*node->planet)->FName != s.bodies[i].name)
+            return false;
+    return true;
+}
+
+} // namespace
+
+// ---- Track logs -------------------------------------------------------------
+
+TTrackLog::~TTrackLog() { *bytes -= int64_t(offsets.size() * sizeof(TVector)); }
+
+void TTrackLog::Append(const TVector &offset)
+{
+    offsets.push_back(offset);
+    *bytes += int64_t(sizeof(TVector));
+}
+
+void TTrackLog::CutAt(int64_t end)
+{
+    while (End() > end && !offsets.empty()) {
+        offsets.pop_back();
+        *bytes -= int64_t(sizeof(TVector));
+    }
+}
+
+void TTrackLog::DropBefore(int64_t first)
+{
+    while (base < first && !offsets.empty()) {
+        offsets.pop_front();
+        ++base;
+        *bytes -= int64_t(sizeof(TVector));
+    }
+}
+
+// ---- Whole states -----------------------------------------------------------
+
+bool SameState(const TUniverseState &a, const TUniverseState &b)
+{
+    if (a.bodies.size() != b.bodies.size() || a.sitOn != b.sitOn || a.lookAt != b.lookAt ||
+        !SameFields(FieldsOf(a), FieldsOf(b)) || !(a.integratorState == b.integratorState) ||
+        a.trackText != b.trackText || a.nameText != b.nameText)
+        return false;
+    for (size_t i = 0; i < a.bodies.size(); ++i)
+        if (!SameValues(a.bodies[i], b.bodies[i]) || !SameTrack(a.bodies[i], b.bodies[i]))
+            return false;
+    return true;
+}
+
+bool RestoreState(TUniverse &u, TUniverse **ref, const TUniverseState &state,
+                  const std::function<void(TPlanet *)> &made)
+{
+    const bool remake = !SameNamesInOrder(u, state);
+    if (remake) {
+        u.RemoveAllPlanets();
+        // The list is newest first: adding the oldest first gives it back in
+        // its order, and the circles stacked as they were, newest on top.
+        for (auto it = state.bodies.rbegin(); it != state.bodies.rend(); ++it) {
+            // The universe owns the cell and the body from AddPlanet on.
+            auto cell = new TPlanet *(new TPlanet(ref, it->name));
+            u.AddPlanet(cell);
+            if (made)
+                made(*cell);
+        }
+    }
+    size_t i = 0;
+    for (TPlanetNode *node = u.FPlanets; node; node = node->next, ++i) {
+        TPlanet &b = **node->planet;
+        const TBodyState &s = state.bodies[i];
+        b.FPosition = s.position;
+        b.FVelocity = s.velocity;
+        b.FForce = s.force;
+        b.FMass = s.mass;
+        b.FRadius = s.radius;
+        b.SetBrushColor(s.colour);
+        RestoreTrack(b, s);
+        if (int(i) == state.sitOn)
+            u.FSitOn = node->planet;
+        if (int(i) == state.lookAt)
+            u.FLookAt = node->planet;
+    }
+    if (state.sitOn < 0)
+        u.FSitOn = nullptr;
+    if (state.lookAt < 0)
+        u.FLookAt = nullptr;
+    u.FGravity = state.gravity;
+    u.FVelocityUnit = state.velocityUnit;
+    u.FTimeScale = state.timeScale;
+    u.FMassUnit = state.massUnit;
+    u.FForceScale = state.forceScale;
+    u.FDistanceUnit = state.distanceUnit;
+    u.FTrackLength = state.trackLength;
+    u.FIntegrator = state.integrator;
+    u.FElapsed = state.elapsed;
+    u.FIntegratorState = state.integratorState;
+    u.Repaint(state.frameTrackLength);
+    return remake;
+}
+
+// ---- The timeline -----------------------------------------------------------
+
+THistory::THistory(int64_t budget) : m_budget(budget) {}
+
+THistory::~THistory()
+{
+    // The logs count their bytes here until the last copy holding them goes.
+    m_pending.reset();
+    m_entries.clear();
+}
+
+TUniverseState THistory::Capture(const TUniverse &u, const TUniverseState *previous,
+                                 const QString &trackText, const QString &nameText)
+{
+    TUniverseState s;
+    s.sitOn = IndexOf(u, u.FSitOn);
+    s.lookAt = IndexOf(u, u.FLookAt);
+    s.gravity = u.FGravity;
+    s.velocityUnit = u.FVelocityUnit;
+    s.timeScale = u.FTimeScale;
+    s.massUnit = u.FMassUnit;
+    s.forceScale = u.FForceScale;
+    s.distanceUnit = u.FDistanceUnit;
+    s.trackLength = u.FTrackLength;
+    s.frameTrackLength = u.FrameTrackLength();
+    s.integrator = u.FIntegrator;
+    s.elapsed = u.FElapsed;
+    s.integratorState = u.FIntegratorState;
+    s.trackText = trackText;
+    s.nameText = nameText;
+
+    // The body of the same name in the copy before, found at the same place
+    // unless bodies came or went.
+    QHash<QString, int> previousIndex;
+    auto before = [&](const QString &name, size_t i) -> const TBodyState * {
+        if (!previous)
+            return nullptr;
+        if (i < previous->bodies.size() && previous->bodies[i].name == name)
+            return &previous->bodies[i];
+        if (previousIndex.isEmpty())
+            for (size_t k = 0; k < previous->bodies.size(); ++k)
+                previousIndex.insert(previous->bodies[k].name, int(k));
+        const auto it = previousIndex.constFind(name);
+        return it == previousIndex.constEnd() ? nullptr : &previous->bodies[size_t(*it)];
+    };
+
+    s.bodies.reserve(size_t(u.PlanetCount()));
+    size_t i = 0;
+    for (const TPlanetNode *node = u.FPlanets; node; node = node->next, ++i) {
+        const TPlanet &b = **node->planet;
+        TBodyState body;
+        body.name = b.FName;
+        body.position = b.FPosition;
+        body.velocity = b.FVelocity;
+        body.force = b.FForce;
+        body.mass = b.FMass;
+        body.radius = b.FRadius;
+        body.colour = b.BrushColor();
+        TrackNodes(b, m_nodes);
+        const int n = int(m_nodes.size());
+        body.trackPoints = n;
+        if (n > 0)
+            body.trackNewest = m_nodes[0]->value;
+        // The older points' offsets, newest first from k = 1.
+        auto offset = [&](int k) -> const TVector & { return m_nodes[size_t(k)]->value; };
+
+        // Does the track go on from the one the body had in the copy
+        // before: m new offsets, then some of the old ones? A tick makes one
+        // new offset, a frame without a tick (an edit) also one, a pure
+        // change none.
+        bool continued = false;
+        const TBodyState *p = before(b.FName, i);
+        if (n > 1 && p && p->log) {
+            const TTrackLog &log = *p->log;
+            const int oldCount = p->trackPoints - 1;
+            for (int m : {1, 0, 2, 3}) {
+                const int kept = n - 1 - m;
+                if (m > n - 1 || kept > oldCount)
+                    continue;
+                bool same = true;
+                for (int k = 0; k < kept && same; ++k)
+                    same = SameBits(offset(m + 1 + k), log.At(p->logEnd - 1 - k));
+                if (!same)
+                    continue;
+                // The new offsets go after the old ones, oldest first. A log
+                // that already holds them there (a run done again from an
+                // earlier tick gives the same bits) is shared as it is.
+                const int64_t end = p->logEnd;
+                bool fits = log.End() == end;
+                if (!fits && log.End() >= end + m) {
+                    fits = true;
+                    for (int k = 0; k < m && fits; ++k)
+                        fits = SameBits(log.At(end + k), offset(m - k));
+                }
+                if (!fits)
+                    break;
+                if (log.End() == end)
+                    for (int k = m; k >= 1; --k)
+                        p->log->Append(offset(k));
+                body.log = p->log;
+                body.logEnd = end + m;
+                continued = true;
+                break;
+            }
+        }
+        if (n > 1 && !continued) {
+            body.log = std::make_shared<TTrackLog>(&m_logBytes);
+            for (int k = n - 1; k >= 1; --k)
+                body.log->Append(offset(k));
+            body.logEnd = body.log->End();
+        }
+        s.bodies.push_back(std::move(body));
+    }
+    return s;
+}
+
+int64_t THistory::EntryBytes(const TUniverseState &state, const TUniverseState *previous) const
+{
+    int64_t bytes = int64_t(sizeof(Entry)) + int64_t(state.bodies.capacity() * sizeof(TBodyState));
+    auto text = [](const QString &t) { return int64_t(t.capacity()) * 2; };
+    // Texts the copy before holds too are shared, and counted there.
+    auto shared = [](const QString &a, const QString &b) {
+        return a.constData() == b.constData();
+    };
+    for (size_t i = 0; i < state.bodies.size(); ++i) {
+        const QString &name = state.bodies[i].name;
+        if (!(previous && i < previous->bodies.size() && shared(name, previous->bodies[i].name)))
+            bytes += text(name);
+    }
+    if (!(previous && shared(state.trackText, previous->trackText)))
+        bytes += text(state.trackText);
+    if (!(previous && shared(state.nameText, previous->nameText)))
+        bytes += text(state.nameText);
+    return bytes;
+}
+
+const TUniverseState *THistory::Latest() const
+{
+    return m_current >= 0 ? &m_entries[size_t(m_current)].state : nullptr;
+}
+
+void THistory::Append(Kind kind, const QString &name, int run, TUniverseState state)
+{
+    const TUniverseState *previous = m_entries.empty() ? nullptr : &m_entries.back().state;
+    const int64_t bytes = EntryBytes(state, previous);
+    m_entries.push_back({kind, name, run, std::move(state), bytes});
+    m_bytes += bytes;
+    m_current = int(m_entries.size()) - 1;
+    KeepWithinBudget();
+}
+
+void THistory::KeepWithinBudget()
+{
+    while (!m_entries.empty() && Bytes() > m_budget) {
+        m_bytes -= m_entries.front().bytes;
+        m_entries.pop_front();
+        ++m_dropped;
+        --m_current;
+        // The offsets no copy holds any longer go too: along a log, copies
+        // further back hold offsets further back.
+        if (!m_entries.empty())
+            for (const TBodyState &b : m_entries.front().state.bodies)
+                if (b.log)
+                    b.log->DropBefore(b.TrackStart());
+    }
+}
+
+void THistory::DropRedo(std::initializer_list<const TUniverseState *> kept)
+{
+    if (m_current + 1 >= int(m_entries.size()))
+        return;
+    while (int(m_entries.size()) > m_current + 1) {
+        m_bytes -= m_entries.back().bytes;
+        m_entries.pop_back();
+    }
+    // What the dropped copies added to the logs of the copies that stay goes
+    // with them, unless a copy being made holds it.
+    QHash<TTrackLog *, int64_t> ends;
+    auto keep = [&ends](const TUniverseState *s) {
+        if (s)
+            for (const TBodyState &b : s->bodies)
+                if (b.log)
+                    ends[b.log.get()] = std::max(ends.value(b.log.get(), 0), b.logEnd);
+    };
+    keep(Latest());
+    for (const TUniverseState *s : kept)
+        keep(s);
+    for (auto it = ends.cbegin(); it != ends.cend(); ++it)
+        it.key()->CutAt(it.value());
+}
+
+void THistory::Reset(const TUniverse &u, const QString &trackText, const QString &nameText)
+{
+    m_pending.reset();
+    m_entries.clear();
+    m_bytes = 0;
+    m_current = -1;
+    Append(Kind::Origin, QString(), 0, Capture(u, nullptr, trackText, nameText));
+}
+
+bool THistory::Shows(const TUniverse &u, const QString &trackText, const QString &nameText)
+{
+    const TUniverseState *s = Latest();
+    if (!s || s->trackText != trackText || s->nameText != nameText ||
+        int(s->bodies.size()) != u.PlanetCount() || s->sitOn != IndexOf(u, u.FSitOn) ||
+        s->lookAt != IndexOf(u, u.FLookAt) || !SameFields(FieldsOf(*s), FieldsOf(u)) ||
+        !(s->integratorState == u.FIntegratorState))
+        return false;
+    size_t i = 0;
+    for (const TPlanetNode *node = u.FPlanets; node; node = node->next, ++i) {
+        const TPlanet &b = **node->planet;
+        TrackNodes(b, m_nodes);
+        if (!SameValues(s->bodies[i], b) || !SameTrack(m_nodes, s->bodies[i]))
+            return false;
+    }
+    return true;
+}
+
+void THistory::Begin(const TUniverse &u, const QString &trackText, const QString &nameText)
+{
+    m_pending.reset();
+    if (!Shows(u, trackText, nameText))
+        m_pending =
+            std::make_unique<TUniverseState>(Capture(u, Latest(), trackText, nameText));
+}
+
+void THistory::Commit(const QString &name, const TUniverse &u, const QString &trackText,
+                      const QString &nameText, bool merge)
+{
+    const std::unique_ptr<TUniverseState> before = std::move(m_pending);
+    TUniverseState after = Capture(u, before ? before.get() : Latest(), trackText, nameText);
+    const bool atEnd = m_current == int(m_entries.size()) - 1;
+    if (merge && !before && atEnd && m_current > 0 && m_entries.back().kind == Kind::Change &&
+        m_entries.back().name == name) {
+        Entry &last = m_entries.back();
+        m_bytes -= last.bytes;
+        last.bytes = EntryBytes(after, &m_entries[m_entries.size() - 2].state);
+        m_bytes += last.bytes;
+        last.state = std::move(after);
+        KeepWithinBudget();
+        return;
+    }
+    DropRedo({before.get(), &after});
+    if (before)
+        Append(Kind::Origin, QString(), 0, *before);
+    Append(Kind::Change, name, 0, std::move(after));
+}
+
+void THistory::BeginRun(const TUniverse &u, const QString &trackText, const QString &nameText)
+{
+    ++m_run;
+    m_pending.reset();
+    const bool shown = Shows(u, trackText, nameText);
+    if (shown) {
+        DropRedo({});
+        return;
+    }
+    TUniverseState start = Capture(u, Latest(), trackText, nameText);
+    DropRedo({&start});
+    Append(Kind::Origin, QString(), 0, std::move(start));
+}
+
+void THistory::RecordTick(const TUniverse &u, const QString &trackText, const QString &nameText)
+{
+    // A change made while the run goes on ends the ticks before it: the
+    // ticks after it are a run step of their own.
+    Append(Kind::Tick, QString(), m_run, Capture(u, Latest(), trackText, nameText));
+}
+
+int THistory::StepStart(int i) const
+{
+    const Entry &e = m_entries[size_t(i)];
+    if (e.kind == Kind::Change)
+        return i - 1;
+    if (e.kind == Kind::Tick) {
+        int k = i;
+        while (k > 0 && m_entries[size_t(k - 1)].kind == Kind::Tick &&
+               m_entries[size_t(k - 1)].run == e.run)
+            --k;
+        return k - 1;
+    }
+    return -1;
+}
+
+int THistory::UndoTarget() const
+{
+    for (int e = m_current; e >= 0; --e)
+        if (m_entries[size_t(e)].kind != Kind::Origin)
+            return StepStart(e);
+    return -1;
+}
+
+int THistory::RedoTarget() const
+{
+    for (int e = m_current + 1; e < Count(); ++e) {
+        const Entry &entry = m_entries[size_t(e)];
+        if (entry.kind == Kind::Change)
+            return e;
+        if (entry.kind == Kind::Tick) {
+            while (e + 1 < Count() && m_entries[size_t(e + 1)].kind == Kind::Tick &&
+                   m_entries[size_t(e + 1)].run == entry.run)
+                ++e;
+            return e;
+        }
+    }
+    return -1;
+}
+
+namespace {
+
+QString StepName(const THistory::Entry &e)
+{
+    return e.kind == THistory::Kind::Tick ? QStringLiteral("run") : e.name;
+}
+
+} // namespace
+
+QString THistory::UndoName() const
+{
+    for (int e = m_current; e >= 0; --e)
+        if (m_entries[size_t(e)].kind != Kind::Origin)
+            return StepName(m_entries[size_t(e)]);
+    return {};
+}
+
+QString THistory::RedoName() const
+{
+    const int e = RedoTarget();
+    return e < 0 ? QString() : StepName(m_entries[size_t(e)]);
+}
+
+int THistory::BackTarget(bool drifted) const
+{
+    if (m_current < 0 || m_entries[size_t(m_current)].kind != Kind::Tick)
+        return -1;
+    return drifted ? m_current : m_current - 1;
+}
+
+int THistory::ForwardTarget() const
+{
+    const int next = m_current + 1;
+    return next < Count() && m_entries[size_t(next)].kind == Kind::Tick ? next : -1;
+}
+
+void THistory::MoveTo(int i) { m_current = i; }
+
+void THistory::SetBudget(int64_t budget)
+{
+    m_budget = budget;
+    KeepWithinBudget();
+}
