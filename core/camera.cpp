@@ -271,6 +271,9 @@ void TUniverse::ApplyLookAt()
         TurnPiece(m_turnPieces[size_t(k)], end, a1, a2);
     };
     ShareOut(threads, pieces, turn);
+    // Every older track point may have turned (or been put back).
+    for (TPlanetNode *n = FPlanets; n; n = n->next)
+        (*n->planet)->TrackRewritten();
 
     // The first failure in list order is the one to report, as turning the
     // bodies one after another would have met it first; every body turned

@@ -24,12 +24,33 @@ int IndexOf(const TUniverse &u, PPlanet anchor)
     return -1;
 }
 
-// The track's nodes, newest first.
-void TrackNodes(const TPlanet &b, std::vector<const TTrackPoint *> &nodes)
+// The tracks' nodes of the bodies, newest first, one vector a body. A track
+// is a chain of nodes scattered over the heap: the chains of a few bodies are
+// walked side by side, so that their nodes are fetched from memory together.
+void WalkTracks(const TPlanet *const *bodies, int count,
+                std::vector<std::vector<const TTrackPoint *>> &nodes)
 {
-    nodes.clear();
-    for (const TTrackPoint *p = b.FTrack; p; p = p->next)
-        nodes.push_back(p);
+    constexpr int kGroup = 8;
+    if (int(nodes.size()) < count)
+        nodes.resize(size_t(count));
+    for (int first = 0; first < count; first += kGroup) {
+        const int last = std::min(count, first + kGroup);
+        const TTrackPoint *at[kGroup];
+        for (int k = first; k < last; ++k) {
+            nodes[size_t(k)].clear();
+            at[k - first] = bodies[k]->FTrack;
+        }
+        for (bool more = true; more;) {
+            more = false;
+            for (int k = first; k < last; ++k) {
+                if (const TTrackPoint *p = at[k - first]) {
+                    nodes[size_t(k)].push_back(p);
+                    at[k - first] = p->next;
+                    more = true;
+                }
+            }
+        }
+    }
 }
 
 // Whether the track of the nodes is the one body holds.
@@ -122,6 +143,7 @@ void RestoreTrack(TPlanet &b, const TBodyState &s)
         delete extra;
         extra = older;
     }
+    b.TrackRewritten();
 }
 
 bool SameNamesInOrder(const TUniverse &u, const TUniverseState &s)
@@ -145,6 +167,16 @@ void TTrackLog::Append(const TVector &offset)
 {
     offsets.push_back(offset);
     *bytes += int64_t(sizeof(TVector));
+}
+
+void TTrackLog::Assign(std::vector<const TTrackPoint *>::const_reverse_iterator first,
+                       std::vector<const TTrackPoint *>::const_reverse_iterator last)
+{
+    *bytes -= int64_t(offsets.size() * sizeof(TVector));
+    offsets.clear();
+    for (; first != last; ++first)
+        offsets.push_back((*first)->value);
+    *bytes += int64_t(offsets.size() * sizeof(TVector));
 }
 
 void TTrackLog::CutAt(int64_t end)
@@ -239,6 +271,132 @@ THistory::~THistory()
     m_entries.clear();
 }
 
+// The body's values, and its track when it went on from the copy before as
+// that copy expects: no older point rewritten since, only points recorded.
+// Walks just the new points. Returns false, with the track not taken, when
+// that is not so.
+bool THistory::CaptureGoingOn(const TPlanet &b, const TBodyState *p, TBodyState &body)
+{
+    body = TBodyState();
+    body.name = b.FName;
+    body.position = b.FPosition;
+    body.velocity = b.FVelocity;
+    body.force = b.FForce;
+    body.mass = b.FMass;
+    body.radius = b.FRadius;
+    body.colour = b.BrushColor();
+    body.trackStamp = b.TrackStamp();
+    body.trackRecords = b.TrackRecords();
+    if (!p || p->trackStamp != b.TrackStamp() || b.TrackRecords() < p->trackRecords)
+        return false;
+    const int n = b.TrackPoints();
+    body.trackPoints = n;
+    if (n == 0)
+        return true;
+    body.trackNewest = b.FTrack->value;
+    if (n == 1)
+        return true;
+    // The m newest offsets are new, the rest the newest the copy before held.
+    const int m = int(std::min<uint64_t>(b.TrackRecords() - p->trackRecords, uint64_t(n - 1)));
+    const int kept = n - 1 - m;
+    if (kept > std::max(p->trackPoints - 1, 0) || (kept > 0 && !p->log))
+        return false;
+    m_fresh.clear();
+    const TTrackPoint *point = b.FTrack->next;
+    for (int k = 0; k < m; ++k, point = point->next)
+        m_fresh.push_back(&point->value);
+    if (!p->log || kept == 0) {
+        body.log = std::make_shared<TTrackLog>(&m_logBytes);
+        for (int k = m - 1; k >= 0; --k)
+            body.log->Append(*m_fresh[size_t(k)]);
+        body.logEnd = body.log->End();
+        return true;
+    }
+    TTrackLog &log = *p->log;
+    const int64_t end = p->logEnd;
+    if (log.End() == end) {
+        for (int k = m - 1; k >= 0; --k)
+            log.Append(*m_fresh[size_t(k)]);
+    } else {
+        // A log that already holds the new offsets after the old ones (a
+        // run done again from an earlier tick gives the same bits) is
+        // shared as it is; one that holds others cannot be.
+        if (log.End() < end + m)
+            return false;
+        for (int k = 0; k < m; ++k)
+            if (!SameBits(log.At(end + k), *m_fresh[size_t(m - 1 - k)]))
+                return false;
+    }
+    body.log = p->log;
+    body.logEnd = end + m;
+    return true;
+}
+
+TBodyState THistory::CaptureBody(const TPlanet &b, const std::vector<const TTrackPoint *> &nodes,
+                                 const TBodyState *p)
+{
+    TBodyState body;
+    body.name = b.FName;
+    body.position = b.FPosition;
+    body.velocity = b.FVelocity;
+    body.force = b.FForce;
+    body.mass = b.FMass;
+    body.radius = b.FRadius;
+    body.colour = b.BrushColor();
+    body.trackStamp = b.TrackStamp();
+    body.trackRecords = b.TrackRecords();
+    const int n = int(nodes.size());
+    body.trackPoints = n;
+    if (n > 0)
+        body.trackNewest = nodes[0]->value;
+    // The older points' offsets, newest first from k = 1.
+    auto offset = [&](int k) -> const TVector & { return nodes[size_t(k)]->value; };
+
+    // Does the track go on from the one the body had in the copy before: m
+    // new offsets, then some of the old ones? A tick makes one new offset, a
+    // frame without a tick (an edit) also one, a pure change none.
+    if (n > 1 && p && p->log) {
+        TTrackLog &log = *p->log;
+        const int oldCount = p->trackPoints - 1;
+        for (int m : {1, 0, 2, 3}) {
+            const int kept = n - 1 - m;
+            if (m > n - 1 || kept > oldCount)
+                continue;
+            // Walked with an iterator: a deque's index costs a division.
+            bool same = true;
+            auto old = log.offsets.cbegin() + (p->logEnd - 1 - log.base);
+            for (int k = 0; k < kept && same; ++k, --old)
+                same = SameBits(offset(m + 1 + k), *old);
+            if (!same)
+                continue;
+            // The new offsets go after the old ones, oldest first. A log that
+            // already holds them there (a run done again from an earlier tick
+            // gives the same bits) is shared as it is.
+            const int64_t end = p->logEnd;
+            bool fits = log.End() == end;
+            if (!fits && log.End() >= end + m) {
+                fits = true;
+                for (int k = 0; k < m && fits; ++k)
+                    fits = SameBits(log.At(end + k), offset(m - k));
+            }
+            if (!fits)
+                break;
+            if (log.End() == end)
+                for (int k = m; k >= 1; --k)
+                    log.Append(offset(k));
+            body.log = p->log;
+            body.logEnd = end + m;
+            return body;
+        }
+    }
+    if (n > 1) {
+        body.log = std::make_shared<TTrackLog>(&m_logBytes);
+        body.log->Assign(nodes.rbegin(), nodes.rend() - 1);
+        body.logEnd = body.log->End();
+    }
+    return body;
+}
+
 TUniverseState THistory::Capture(const TUniverse &u, const TUniverseState *previous,
                                  const QString &trackText, const QString &nameText)
 {
@@ -274,73 +432,24 @@ TUniverseState THistory::Capture(const TUniverse &u, const TUniverseState *previ
         return it == previousIndex.constEnd() ? nullptr : &previous->bodies[size_t(*it)];
     };
 
-    s.bodies.reserve(size_t(u.PlanetCount()));
+    // Bodies whose tracks went on as the copy before expects take only
+    // their new points; the others are walked whole, side by side.
+    s.bodies.resize(size_t(u.PlanetCount()));
+    m_walked.clear();
+    m_walkedAt.clear();
     size_t i = 0;
     for (const TPlanetNode *node = u.FPlanets; node; node = node->next, ++i) {
         const TPlanet &b = **node->planet;
-        TBodyState body;
-        body.name = b.FName;
-        body.position = b.FPosition;
-        body.velocity = b.FVelocity;
-        body.force = b.FForce;
-        body.mass = b.FMass;
-        body.radius = b.FRadius;
-        body.colour = b.BrushColor();
-        TrackNodes(b, m_nodes);
-        const int n = int(m_nodes.size());
-        body.trackPoints = n;
-        if (n > 0)
-            body.trackNewest = m_nodes[0]->value;
-        // The older points' offsets, newest first from k = 1.
-        auto offset = [&](int k) -> const TVector & { return m_nodes[size_t(k)]->value; };
-
-        // Does the track go on from the one the body had in the copy
-        // before: m new offsets, then some of the old ones? A tick makes one
-        // new offset, a frame without a tick (an edit) also one, a pure
-        // change none.
-        bool continued = false;
         const TBodyState *p = before(b.FName, i);
-        if (n > 1 && p && p->log) {
-            const TTrackLog &log = *p->log;
-            const int oldCount = p->trackPoints - 1;
-            for (int m : {1, 0, 2, 3}) {
-                const int kept = n - 1 - m;
-                if (m > n - 1 || kept > oldCount)
-                    continue;
-                bool same = true;
-                for (int k = 0; k < kept && same; ++k)
-                    same = SameBits(offset(m + 1 + k), log.At(p->logEnd - 1 - k));
-                if (!same)
-                    continue;
-                // The new offsets go after the old ones, oldest first. A log
-                // that already holds them there (a run done again from an
-                // earlier tick gives the same bits) is shared as it is.
-                const int64_t end = p->logEnd;
-                bool fits = log.End() == end;
-                if (!fits && log.End() >= end + m) {
-                    fits = true;
-                    for (int k = 0; k < m && fits; ++k)
-                        fits = SameBits(log.At(end + k), offset(m - k));
-                }
-                if (!fits)
-                    break;
-                if (log.End() == end)
-                    for (int k = m; k >= 1; --k)
-                        p->log->Append(offset(k));
-                body.log = p->log;
-                body.logEnd = end + m;
-                continued = true;
-                break;
-            }
+        if (!CaptureGoingOn(b, p, s.bodies[i])) {
+            m_walked.push_back(&b);
+            m_walkedAt.push_back(std::make_pair(i, p));
         }
-        if (n > 1 && !continued) {
-            body.log = std::make_shared<TTrackLog>(&m_logBytes);
-            for (int k = n - 1; k >= 1; --k)
-                body.log->Append(offset(k));
-            body.logEnd = body.log->End();
-        }
-        s.bodies.push_back(std::move(body));
     }
+    WalkTracks(m_walked.data(), int(m_walked.size()), m_nodes);
+    for (size_t k = 0; k < m_walked.size(); ++k)
+        s.bodies[m_walkedAt[k].first] =
+            CaptureBody(*m_walked[k], m_nodes[k], m_walkedAt[k].second);
     return s;
 }
 
@@ -436,13 +545,17 @@ bool THistory::Shows(const TUniverse &u, const QString &trackText, const QString
         s->lookAt != IndexOf(u, u.FLookAt) || !SameFields(FieldsOf(*s), FieldsOf(u)) ||
         !(s->integratorState == u.FIntegratorState))
         return false;
+    m_walked.clear();
     size_t i = 0;
     for (const TPlanetNode *node = u.FPlanets; node; node = node->next, ++i) {
-        const TPlanet &b = **node->planet;
-        TrackNodes(b, m_nodes);
-        if (!SameValues(s->bodies[i], b) || !SameTrack(m_nodes, s->bodies[i]))
+        if (!SameValues(s->bodies[i], **node->planet))
             return false;
+        m_walked.push_back(*node->planet);
     }
+    WalkTracks(m_walked.data(), int(m_walked.size()), m_nodes);
+    for (size_t k = 0; k < m_walked.size(); ++k)
+        if (!SameTrack(m_nodes[k], s->bodies[k]))
+            return false;
     return true;
 }
 

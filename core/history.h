@@ -20,6 +20,7 @@
 #include <functional>
 #include <initializer_list>
 #include <memory>
+#include <utility>
 #include <vector>
 
 // The offsets of a body's older track points, oldest first, shared by the
@@ -35,6 +36,9 @@ struct TTrackLog {
     int64_t End() const { return base + int64_t(offsets.size()); }
     const TVector &At(int64_t i) const { return offsets[size_t(i - base)]; }
     void Append(const TVector &offset);
+    // Holds just the values of the nodes from first to last.
+    void Assign(std::vector<const TTrackPoint *>::const_reverse_iterator first,
+                std::vector<const TTrackPoint *>::const_reverse_iterator last);
     // Forgets the offsets from end on, or before first.
     void CutAt(int64_t end);
     void DropBefore(int64_t first);
@@ -56,6 +60,10 @@ struct TBodyState {
     TVector trackNewest{0, 0, 0};
     std::shared_ptr<TTrackLog> log;
     int64_t logEnd = 0;
+    // The body's track stamp and recorded points when the copy was taken
+    // (TPlanet::TrackStamp, TrackRecords): a later copy of a track that went
+    // on from this one takes only its new points.
+    uint64_t trackStamp = 0, trackRecords = 0;
 
     int64_t TrackStart() const { return logEnd - (trackPoints - 1); }
 };
@@ -157,6 +165,9 @@ public:
 private:
     TUniverseState Capture(const TUniverse &u, const TUniverseState *previous,
                            const QString &trackText, const QString &nameText);
+    bool CaptureGoingOn(const TPlanet &b, const TBodyState *previous, TBodyState &body);
+    TBodyState CaptureBody(const TPlanet &b, const std::vector<const TTrackPoint *> &nodes,
+                           const TBodyState *previous);
     int64_t EntryBytes(const TUniverseState &state, const TUniverseState *previous) const;
     void Append(Kind kind, const QString &name, int run, TUniverseState state);
     // Drops the entries after the one shown, keeping what the states in kept,
@@ -175,6 +186,11 @@ private:
     int64_t m_logBytes = 0; // the track logs' offsets
     int64_t m_budget;
     int64_t m_dropped = 0;
-    // Scratch of Capture: the track in hand, newest node first.
-    std::vector<const TTrackPoint *> m_nodes;
+    // Scratch of Capture: the bodies whose tracks are walked whole, their
+    // places and their bodies in the copy before, their nodes newest first,
+    // and the new offsets of a track that went on.
+    std::vector<const TPlanet *> m_walked;
+    std::vector<std::pair<size_t, const TBodyState *>> m_walkedAt;
+    std::vector<std::vector<const TTrackPoint *>> m_nodes;
+    std::vector<const TVector *> m_fresh;
 };

@@ -58,6 +58,22 @@ double TUniverse::DepthScale(double z) const
     return s;
 }
 
+namespace {
+
+// The stamps handed out so far. Bodies and their tracks live on the
+// user-interface thread.
+uint64_t trackStamps = 0;
+
+} // namespace
+
+uint64_t NextTrackStamp() { return ++trackStamps; }
+
+void TPlanet::TrackRewritten()
+{
+    m_trackStamp = NextTrackStamp();
+    m_trackPoints = TrackCount();
+}
+
 int TPlanet::TrackCount() const
 {
     int n = 0;
@@ -74,6 +90,7 @@ int TPlanet::TrackCount() const
 // heap, and each step along it waits for memory.
 void TPlanet::RecordTrackPoint(int32_t length)
 {
+    ++m_trackRecords;
     TVector offset{0.0, 0.0, 0.0};
     if (FTrack) {
         // The old newest point becomes the offset from the new one to it.
@@ -113,6 +130,7 @@ void TPlanet::RecordTrackPoint(int32_t length)
         if (length > 0)
             kept.front() = point;
     }
+    m_trackPoints = length > 0 ? int(kept.size()) : length < 0 ? 1 : 0;
     while (released) {
         TTrackPoint *older = released->next;
         delete released;
@@ -134,6 +152,7 @@ void TPlanet::KeepTrackPoints(int32_t length)
 // Releases every point.
 void TPlanet::ReleaseTrack()
 {
+    m_trackPoints = 0;
     while (FTrack) {
         TTrackPoint *older = FTrack->next;
         delete FTrack;

@@ -13,7 +13,7 @@
 // ---- TPlanet -------------------------------------------------------------
 
 TPlanet::TPlanet(TUniverse **ownerRef, const QString &name)
-    : TShape(nullptr), FName(name), FOwnerRef(ownerRef)
+    : TShape(nullptr), FName(name), FOwnerRef(ownerRef), m_trackStamp(NextTrackStamp())
 {
     setObjectName(name);
     SetPenColor(Qt::black);

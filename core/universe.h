@@ -22,6 +22,9 @@
 class TPlanet;
 class TUniverse;
 
+// A stamp never handed out before, for TPlanet's track stamps.
+uint64_t NextTrackStamp();
+
 // A body's reference cell: identity of bodies is identity of cells. Allocated
 // by whoever creates the body; released by TUniverse::DeletePlanet.
 using PPlanet = TPlanet **;
@@ -70,6 +73,19 @@ public:
 
     // Number of points in the track.
     int TrackCount() const;
+
+    // What a copy of the track kept for the way back needs to know to share
+    // the older points with an earlier copy: a stamp that changes whenever
+    // the track's older points may have been rewritten (a turn, a restore)
+    // and is never the same for two bodies, and the number of points
+    // recorded so far, each of which makes the newest point before it an
+    // offset. Whoever rewrites older points calls TrackRewritten.
+    void TrackRewritten();
+    uint64_t TrackStamp() const { return m_trackStamp; }
+    uint64_t TrackRecords() const { return m_trackRecords; }
+    // The points in the track, as counted when it was last recorded or
+    // rewritten.
+    int TrackPoints() const { return m_trackPoints; }
     // Render with a given track length, recording a track point or only
     // drawing the points a frame with that length kept.
     void RenderFrame(int32_t trackLength, bool record);
@@ -84,6 +100,10 @@ public:
     TUniverse **FOwnerRef;
 
 private:
+    uint64_t m_trackStamp;
+    uint64_t m_trackRecords = 0;
+    int m_trackPoints = 0;
+
     TUniverse &U() const;
     TVector AnchorVelocity() const;
     void RecordTrackPoint(int32_t length);

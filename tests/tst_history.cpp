@@ -379,13 +379,13 @@ void TestHistory::budgetDropsOldestFirst()
     const QByteArray last = Dump();
     // The oldest kept tick is as far back as one can go, and comes back whole.
     int steps = 0;
-    while (Action("BackTick")->isEnabled()) {
+    while (Action("BackTick")->isEnabled() && steps <= h.Count()) {
         Action("BackTick")->trigger();
         ++steps;
     }
     QCOMPARE(steps, h.Count() - 1);
     QCOMPARE(Universe->FElapsed, h.At(0).state.elapsed);
-    while (Action("ForwardTick")->isEnabled())
+    for (int i = 0; i < steps && Action("ForwardTick")->isEnabled(); ++i)
         Action("ForwardTick")->trigger();
     QVERIFY(Dump() == last);
 }

@@ -348,6 +348,7 @@ struct SavedBody {
             delete extra;
             extra = older;
         }
+        b.TrackRewritten();
     }
 };
 
