@@ -129,6 +129,7 @@ Figures Measure(TUniverse *u, int warmTicks, int timedTicks)
         const int target = k % 2 == 0 ? 0 : history.Count() - 1;
         jumps.push_back(Seconds([&] {
             RestoreState(*u, nullptr, history.At(target).state, nullptr);
+            u->Repaint();
         }));
     }
     f.jump = Median(jumps);

@@ -300,11 +300,7 @@ void TUniverse::Redraw()
     DrawFrame(true);
 }
 
-void TUniverse::Repaint(int32_t frameTrackLength)
-{
-    m_frameTrackLength = frameTrackLength;
-    DrawFrame(false);
-}
+void TUniverse::Repaint() { DrawFrame(false); }
 
 void TUniverse::DrawFrame(bool record)
 {

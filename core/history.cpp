@@ -256,7 +256,7 @@ bool RestoreState(TUniverse &u, TUniverse **ref, const TUniverseState &state,
     u.FIntegrator = state.integrator;
     u.FElapsed = state.elapsed;
     u.FIntegratorState = state.integratorState;
-    u.Repaint(state.frameTrackLength);
+    u.SetFrameTrackLength(state.frameTrackLength);
     return remake;
 }
 

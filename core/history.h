@@ -87,9 +87,10 @@ bool SameState(const TUniverseState &a, const TUniverseState &b);
 
 // Puts state into u, bit for bit. Bodies of the same names in the same order
 // are written in place; otherwise every body is made anew, oldest first, and
-// made is called for each new one; returns whether they were. Then draws the
-// frame state was taken after, without moving the camera or recording track
-// points.
+// made is called for each new one; returns whether they were. Nothing in it
+// can fail but an allocation. The picture then comes from u.Repaint(): the
+// frame the state was taken after, drawn again without moving the camera or
+// recording track points.
 bool RestoreState(TUniverse &u, TUniverse **ref, const TUniverseState &state,
                   const std::function<void(TPlanet *)> &made);
 

@@ -159,11 +159,12 @@ public:
     // Applies the camera anchors to the bodies and draws a whole frame.
     void Redraw();
     // Draws the frame again from the bodies as they are, changing nothing:
-    // no camera step, no new track point; frameTrackLength is the track
-    // length the frame was drawn with. After a frame, the same picture.
-    void Repaint(int32_t frameTrackLength);
+    // no camera step, no new track point, the track length the last frame
+    // was drawn with. After a frame, the same picture.
+    void Repaint();
     // The track length the last frame was drawn with.
     int32_t FrameTrackLength() const { return m_frameTrackLength; }
+    void SetFrameTrackLength(int32_t length) { m_frameTrackLength = length; }
     // Deletes every body, as DeletePlanet does one.
     void RemoveAllPlanets();
 

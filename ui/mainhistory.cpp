@@ -127,6 +127,8 @@ void TForm1::JumpTo(int i)
         SetNameText(state.nameText);
     PlanetListChange();
     UpdateHistoryActions();
+    // Last: the system is back whatever the drawing meets.
+    Universe->Repaint();
 }
 
 void TForm1::UndoClick() { JumpTo(m_history->UndoTarget()); }
