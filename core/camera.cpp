@@ -287,12 +287,17 @@ void TUniverse::ApplyLookAt()
     }
 }
 
-void TUniverse::Redraw()
+void TUniverse::ApplyCamera()
 {
     if (FSitOn)
         ApplySitOn();
     if (FLookAt)
         ApplyLookAt();
+}
+
+void TUniverse::Redraw()
+{
+    ApplyCamera();
 
     TImage &canvas = *FImage;
     canvas.FollowSize();

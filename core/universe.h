@@ -134,6 +134,11 @@ public:
     double DepthScale(double z) const;
     // Applies the camera anchors to the bodies and draws a whole frame.
     void Redraw();
+    // The frame's camera alone: moves the bodies to sit on the sit-on anchor
+    // and turns them to look at the look-at anchor, as Redraw does before it
+    // draws. A run without a window calls it after every tick, so that its
+    // bodies take the very bits a window's frames give them.
+    void ApplyCamera();
 
     int PlanetCount() const { return m_count; }
 
