@@ -634,7 +634,8 @@ void TestSystemFile::contextMenuOpensExample()
     QStringList texts;
     for (QAction *a : menu->actions())
         texts << a->text();
-    QCOMPARE(texts, QStringList({"Examples", "Open system…", "Save system as…"}));
+    QCOMPARE(texts, QStringList({"Examples", "Open system…", "Save system as…", "", "&Integrator",
+                                 "Show &elapsed time", "&Diagnostics…"}));
 
     // Examples → "Sun, Earth and Moon", with the mouse.
     QAction *examples = menu->actions().front();

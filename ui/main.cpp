@@ -401,16 +401,21 @@ void TForm1::SaveClick()
     ActivePlanet = target;
     PlanetList->repaint();
     Rearrange();
+    if (!error)
+        EditedBodies();
 }
 
 void TForm1::DeleteClick()
 {
     const QString name = PlanetList->currentText();
+    const int before = Universe->PlanetCount();
     Universe->DeletePlanet(name);
     ActivePlanet = Universe->FindPlanet(name);
     ListNamesShowing(name);
     Rearrange();
     Universe->Redraw();
+    if (Universe->PlanetCount() != before)
+        EditedBodies();
 }
 
 void TForm1::CollourClick()
@@ -453,6 +458,7 @@ void TForm1::Timer1Timer()
     try {
         Universe->AdvanceTick(Universe->FTimeScale);
         Rearrange();
+        emit Ticked();
     } catch (const std::exception &error) {
         // A fault that comes back every tick is reported once: the run stops.
         StopRun();

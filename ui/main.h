@@ -8,6 +8,7 @@
 #include <QColor>
 #include <QWidget>
 
+class QActionGroup;
 class QColorDialog;
 class QComboBox;
 class QGroupBox;
@@ -16,6 +17,7 @@ class QLineEdit;
 class QMenu;
 class QPushButton;
 class QTimer;
+class TDiagnostics;
 
 class TForm1 : public QWidget {
     Q_OBJECT
@@ -47,8 +49,17 @@ public:
     // good; each reports its failure in one message and returns false.
     bool OpenSystem(const QString &path);
     bool SaveSystem(const QString &path);
-    // The view's context menu: the examples, opening and saving.
+    // The view's context menu: the examples, opening and saving, the
+    // integrator, the elapsed time and the diagnostics.
     QMenu *SystemMenu = nullptr;
+    // The diagnostics window, hidden until the menu shows it.
+    TDiagnostics *Diagnostics() const { return m_diagnostics; }
+
+signals:
+    // The bodies were replaced by a file's or edited in the editor.
+    void SystemChanged();
+    // A tick's motion and its frame are done.
+    void Ticked();
 
 public slots:
     void FormCreate();
@@ -82,10 +93,21 @@ private:
     void CreateSystemMenu();
     void OpenSystemClick();
     void SaveSystemClick();
+    // The integrator, elapsed-time and diagnostics entries (ui/mainaccuracy.cpp).
+    void CreateAccuracyMenu();
+    void CheckIntegrator();
+    void ShowElapsed(bool shown);
+    void PlaceElapsed();
+    void EditedBodies();
 
     bool m_alive = false;    // false while being built or torn down: no handler runs
     QString m_reportedTrack; // the invalid track text whose message was shown
     QString m_systemFolder;  // where the file dialogs start: the last folder used
+    // The Integrator submenu's actions; the elapsed time over the view's
+    // corner; the diagnostics, a window of its own owned by this one.
+    QActionGroup *m_integrators = nullptr;
+    QLabel *m_elapsed = nullptr;
+    TDiagnostics *m_diagnostics = nullptr;
 };
 
 extern TForm1 *Form1;
