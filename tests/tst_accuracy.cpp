@@ -21,6 +21,7 @@
 #include <QSettings>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <optional>
@@ -467,7 +468,12 @@ void TestAccuracy::diagnosticsDuringRun()
     auto *energy = Control<QChartView>(window, "EnergyChart");
     auto *series = qobject_cast<QLineSeries *>(energy->chart()->series().front());
     QVERIFY(series);
-    QCOMPARE(series->count(), int(window->Samples().size()));
+    // Every sample but those with no error at all, which a log axis cannot show.
+    const auto shown =
+        std::count_if(window->Samples().begin(), window->Samples().end(),
+                      [](const TDiagnosticSample &s) { return *s.drift.energy != 0; });
+    QVERIFY(shown > 2);
+    QCOMPARE(series->count(), int(shown));
     QCOMPARE(series->at(series->count() - 1).y(), std::fabs(*last.drift.energy));
     auto *drift = Control<QChartView>(window, "DriftChart");
     QCOMPARE(drift->chart()->series().size(), 2);

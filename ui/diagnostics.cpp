@@ -31,8 +31,9 @@ namespace {
 
 constexpr double kSecondsPerDay = 86400;
 constexpr double kSecondsPerYear = 365.25 * kSecondsPerDay;
-// Relative errors below this show at it on the logarithmic axis, which has
-// no place for 0: it lies under the rounding of a double.
+// Relative errors below this show at it on the logarithmic axis: it lies
+// under the rounding of a double. An error of exactly 0 (the reference
+// itself) has no place on that axis and is left out of the plot.
 constexpr double kErrorFloor = 1e-17;
 
 // The floating-point flags as they were: the figures are the window's own
@@ -65,7 +66,7 @@ QString ChangeText(const std::optional<double> &change)
 
 QString FigureText(double value, const char *unit)
 {
-    return std::isfinite(value) ? RealToText(value) + QLatin1Char(' ') + QLatin1String(unit)
+    return std::isfinite(value) ? RealToText(value) + QLatin1Char(' ') + QString::fromUtf8(unit)
                                 : QStringLiteral("beyond a double's range");
 }
 
@@ -206,6 +207,7 @@ TDiagnostics::TDiagnostics(QWidget *owner) : QWidget(owner, Qt::Window)
     m_energyAxis->setBase(10);
     m_energyAxis->setLabelFormat(QStringLiteral("%.0e"));
     m_energyAxis->setMinorTickCount(-1);
+    m_energyAxis->setMinorGridLineVisible(false);
     energyView->chart()->addAxis(m_energyTime, Qt::AlignBottom);
     energyView->chart()->addAxis(m_energyAxis, Qt::AlignLeft);
     m_energySeries->attachAxis(m_energyTime);
@@ -317,7 +319,7 @@ void TDiagnostics::Plot()
     for (size_t i = m_plotted; i < m_samples.size(); ++i) {
         const TDiagnosticSample &s = m_samples[i];
         const double t = Years(s.elapsed);
-        if (s.drift.energy)
+        if (s.drift.energy && *s.drift.energy != 0)
             energy << QPointF(t, std::max(std::fabs(*s.drift.energy), kErrorFloor));
         if (s.drift.momentum)
             momentum << QPointF(t, *s.drift.momentum);
@@ -334,14 +336,16 @@ void TDiagnostics::Plot()
     double end = m_samples.empty() ? start : Years(m_samples.back().elapsed);
     if (!(end > start))
         end = start + 1.0 / 365.25;
-    m_energyTime->setRange(std::min(start, end), std::max(start, end));
-    m_driftTime->setRange(std::min(start, end), std::max(start, end));
-    double low = kErrorFloor, high = kErrorFloor;
+    for (QValueAxis *time : {m_energyTime, m_driftTime}) {
+        time->setRange(std::min(start, end), std::max(start, end));
+        time->applyNiceNumbers();
+    }
+    double low = 0, high = 0;
     double driftLow = 0, driftHigh = 0;
     for (const TDiagnosticSample &s : m_samples) {
-        if (s.drift.energy) {
+        if (s.drift.energy && *s.drift.energy != 0) {
             const double e = std::max(std::fabs(*s.drift.energy), kErrorFloor);
-            low = low == kErrorFloor ? e : std::min(low, e);
+            low = low == 0 ? e : std::min(low, e);
             high = std::max(high, e);
         }
         for (const std::optional<double> &d : {s.drift.momentum, s.drift.angularMomentum}) {
@@ -351,11 +355,12 @@ void TDiagnostics::Plot()
             }
         }
     }
-    LogRange(m_energyAxis, std::min(low, high), high);
+    if (high > 0)
+        LogRange(m_energyAxis, low, high);
     if (!(driftHigh > driftLow))
         driftHigh = driftLow + 1e-16;
-    const double margin = (driftHigh - driftLow) * 0.05;
-    m_drift->setRange(driftLow - margin, driftHigh + margin);
+    m_drift->setRange(driftLow, driftHigh);
+    m_drift->applyNiceNumbers();
 }
 
 QByteArray TDiagnostics::SeriesCsv() const
