@@ -117,6 +117,7 @@ private slots:
     void diagnosticsDuringRun();
     void diagnosticsReference();
     void diagnosticsExport();
+    void exitClosesDiagnostics();
 
     void answerModal();
 
@@ -548,6 +549,18 @@ void TestAccuracy::diagnosticsExport()
         QCOMPARE(fields[6].toDouble(), *s.drift.angularMomentum);
     }
     QCOMPARE(lines[1].split(',')[4].toDouble(), 0.0);
+}
+
+// Exit ends the program even with the diagnostics on screen: they close with
+// the main window.
+void TestAccuracy::exitClosesDiagnostics()
+{
+    TDiagnostics *window = Form1->Diagnostics();
+    Action("ShowDiagnostics")->trigger();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    Click("Exit");
+    QVERIFY(!Form1->isVisible());
+    QVERIFY(!window->isVisible());
 }
 
 QTEST_MAIN(TestAccuracy)

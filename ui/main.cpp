@@ -9,6 +9,7 @@
 #include "platform/controls.h"
 #include "platform/errors.h"
 #include "platform/numtext.h"
+#include "ui/diagnostics.h"
 #include "ui/prefs.h"
 #include "ui/systemfile.h"
 
@@ -544,5 +545,8 @@ void TForm1::closeEvent(QCloseEvent *event)
     Timer1->stop();
     if (::Preferences)
         ::Preferences->hide();
+    // A window of its own must not keep the program running.
+    if (m_diagnostics)
+        m_diagnostics->hide();
     event->accept();
 }
