@@ -6,6 +6,7 @@
 #include "uitest.h"
 
 #include "core/conserved.h"
+#include "core/tick.h"
 #include "ui/diagnostics.h"
 #include "ui/systemfile.h"
 
@@ -13,6 +14,7 @@
 #include <QChartView>
 #include <QComboBox>
 #include <QFileDialog>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
@@ -118,6 +120,8 @@ private slots:
     void diagnosticsReference();
     void diagnosticsExport();
     void exitClosesDiagnostics();
+    void eulerDriftReadout_data();
+    void eulerDriftReadout();
 
     void answerModal();
 
@@ -561,6 +565,57 @@ void TestAccuracy::exitClosesDiagnostics()
     Click("Exit");
     QVERIFY(!Form1->isVisible());
     QVERIFY(!window->isVisible());
+}
+
+void TestAccuracy::eulerDriftReadout_data()
+{
+    QTest::addColumn<int>("ticksPerOrbit");
+    QTest::newRow("an orbit in 100 ticks") << 100;
+    QTest::newRow("an orbit in 400 ticks") << 400;
+}
+
+// A planet of 1 kg on a circular orbit about a star, run by the window's
+// ticks for one orbit: the readout shows the energy explicit Euler gains.
+// Each step of dt adds a²dt²/2 to v²/2 (the pull is across the motion) and
+// as much to −GM/r (the step is along the tangent), v⁴dt²/r² in all; over
+// the T/dt steps of an orbit, against |E| = v²/2, that is 8π²·dt/T.
+void TestAccuracy::eulerDriftReadout()
+{
+    QFETCH(int, ticksPerOrbit);
+    const double g = Universe->FGravity, star = 2e30, a = 1.5e11;
+    const double speed = std::sqrt(g * star / a);
+    const double period = 2 * M_PI * a / speed;
+    const double timeScale = period / ticksPerOrbit;
+    QJsonObject o = Json(Read(kExample));
+    QJsonObject units = o["units"].toObject();
+    units["timeScale"] = timeScale;
+    units["distance"] = 1e9;
+    o["units"] = units;
+    o["lookAt"] = QJsonValue();
+    o["sitOn"] = QJsonValue();
+    auto body = [](const char *name, double x, double vy, double m) {
+        return QJsonObject{{"name", name},
+                           {"position", QJsonArray{x, 0, 1e10}},
+                           {"velocity", QJsonArray{0, vy, 0}},
+                           {"mass", m},
+                           {"radius", 1},
+                           {"color", "#ffffff"}};
+    };
+    o["bodies"] = QJsonArray{body("Star", 0, 0, star), body("Planet", a, speed, 1)};
+    QVERIFY(Form1->OpenSystem(write("orbit.planets", QJsonDocument(o).toJson())));
+    QCOMPARE(m_messages, QStringList());
+    TDiagnostics *window = Form1->Diagnostics();
+    Action("ShowDiagnostics")->trigger();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    for (int tick = 0; tick < ticksPerOrbit; ++tick)
+        Form1->Timer1Timer();
+
+    const double dt = timeScale / kStepsPerTick;
+    const double expected = 8 * M_PI * M_PI * dt / period;
+    const std::optional<double> shown = window->Samples().back().drift.energy;
+    QVERIFY(shown);
+    QVERIFY2(std::fabs(*shown - expected) <= 0.01 * expected,
+             qPrintable(QString("%1 against %2").arg(*shown).arg(expected)));
 }
 
 QTEST_MAIN(TestAccuracy)
