@@ -290,12 +290,17 @@ void TUniverse::ApplyLookAt()
     }
 }
 
-void TUniverse::Redraw()
+void TUniverse::ApplyCamera()
 {
     if (FSitOn)
         ApplySitOn();
     if (FLookAt)
         ApplyLookAt();
+}
+
+void TUniverse::Redraw()
+{
+    ApplyCamera();
     m_frameTrackLength = FTrackLength;
     DrawFrame(true);
 }

@@ -17,13 +17,20 @@ public:
     void Add(double x)
     {
         const double t = m_sum + x;
+        // Past a double's range the carry would turn inf − inf into NaN:
+        // the sum stays at what it reached.
+        if (!std::isfinite(t)) {
+            m_sum = t;
+            m_carry = 0;
+            return;
+        }
         if (std::fabs(m_sum) >= std::fabs(x))
             m_carry += (m_sum - t) + x;
         else
             m_carry += (x - t) + m_sum;
         m_sum = t;
     }
-    double Value() const { return m_sum + m_carry; }
+    double Value() const { return std::isfinite(m_sum) ? m_sum + m_carry : m_sum; }
 
 private:
     double m_sum = 0, m_carry = 0;
@@ -75,6 +82,7 @@ TConserved Conserved(const TUniverse &u)
         }
     }
     c.energy = kinetic.Value() + potential.Value();
+    c.energyScale = kinetic.Value() + std::fabs(potential.Value());
     c.momentum = {px.Value(), py.Value(), pz.Value()};
     c.momentumScale = pScale.Value();
 

@@ -12,6 +12,9 @@ struct TConserved {
     // Kinetic plus potential energy, J. Touching bodies exert no force on
     // each other but their potential still counts.
     double energy = 0;
+    // Kinetic energy plus the size of the potential: what a change of the
+    // energy is relative to when the energy itself is zero.
+    double energyScale = 0;
     // Σ m·v, kg·m/s.
     TVector momentum{0, 0, 0};
     // Σ m·(r − R)×v about the centre of mass R, kg·m²/s: unchanged when the
@@ -25,5 +28,6 @@ struct TConserved {
 
 // The figures for u's bodies, summed with compensation so that they agree
 // with an exact sum to about the rounding of each term. Quiet: raises no
-// floating-point error; a figure that would not be finite is infinite.
+// floating-point error; a figure beyond a double's range is not finite
+// (infinite, or NaN where infinities of both signs meet).
 TConserved Conserved(const TUniverse &u);

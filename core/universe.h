@@ -167,6 +167,11 @@ public:
     void SetFrameTrackLength(int32_t length) { m_frameTrackLength = length; }
     // Deletes every body, as DeletePlanet does one.
     void RemoveAllPlanets();
+    // The frame's camera alone: moves the bodies to sit on the sit-on anchor
+    // and turns them to look at the look-at anchor, as Redraw does before it
+    // draws. A run without a window calls it after every tick, so that its
+    // bodies take the very bits a window's frames give them.
+    void ApplyCamera();
 
     int PlanetCount() const { return m_count; }
 

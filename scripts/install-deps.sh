@@ -5,7 +5,10 @@
 #   install-deps.sh [extra-package ...]
 set -euo pipefail
 
-packages=(build-essential cmake qt6-base-dev fonts-liberation2 "$@")
+# Qt Charts' CMake package needs Qt's OpenGL one, which its Debian package
+# does not pull in: libqt6opengl6-dev is listed for it.
+packages=(build-essential cmake qt6-base-dev qt6-charts-dev libqt6opengl6-dev fonts-liberation2
+          "$@")
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" || missing+=("$p")

@@ -2,10 +2,14 @@
 // Makes the README's screenshot: starts the program's main window, opens an
 // example system, runs some ticks and saves the window to a PNG.
 //   screenshot OUT.png [prefs.png]
+// With SIM_DIAGNOSTICS=PATH.png it also opens the diagnostics window from the
+// view's menu before the run and saves it, as the run left it, to PATH.png.
 #include "platform/application.h"
+#include "ui/diagnostics.h"
 #include "ui/main.h"
 #include "ui/prefs.h"
 
+#include <QAction>
 #include <QColorDialog>
 #include <QComboBox>
 #include <QLineEdit>
@@ -26,9 +30,18 @@ int main(int argc, char **argv)
         qEnvironmentVariable("SIM_EXAMPLE", QStringLiteral(":/examples/4-jupiter-moons.planets"));
     if (!Form1->OpenSystem(example))
         return 1;
+    const QString diagnostics = qEnvironmentVariable("SIM_DIAGNOSTICS");
+    if (!diagnostics.isEmpty()) {
+        Form1->findChild<QAction *>(QStringLiteral("ShowDiagnostics"))->trigger();
+        app.processEvents();
+    }
     const int ticks = qEnvironmentVariableIntValue("SIM_TICKS");
     for (int tick = 0; tick < (ticks > 0 ? ticks : 150); ++tick)
         Form1->Timer1Timer();
+    if (!diagnostics.isEmpty()) {
+        app.processEvents();
+        Form1->Diagnostics()->grab().save(diagnostics);
+    }
     // The editor shows the largest body, as a click on its circle would.
     Form1->PlanetList->setEditText(qEnvironmentVariable("SIM_SELECT", QStringLiteral("Jupiter")));
     Form1->PlanetListChange();

@@ -34,8 +34,8 @@ void TestArguments::arguments_data()
                                   << "cannot be opened: it cannot be read"
                                   << "";
     const QString usage = "Usage: simulation [FILE.planets]\n";
-    QTest::newRow("an option") << QStringList({"--help"}) << 2 << ""
-                               << "" << usage;
+    QTest::newRow("an unknown option") << QStringList({"--bogus"}) << 2 << ""
+                                       << "" << usage;
     QTest::newRow("two files") << QStringList({"GOOD", "GOOD"}) << 2 << ""
                                << "" << usage;
     QTest::newRow("file and option") << QStringList({"GOOD", "-x"}) << 2 << ""

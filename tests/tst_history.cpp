@@ -4,6 +4,7 @@
 // failed tick. Each compares complete dumps of the system's bits and the
 // grabbed view.
 #include "core/history.h"
+#include "ui/diagnostics.h"
 #include "ui/historywindow.h"
 #include "uitest.h"
 
@@ -111,7 +112,7 @@ void TestHistory::changesUndoAndRedo_data()
         {"open", "Undo open Sun, Earth and Moon"},
         {"sit on", "Undo sit on Io"},    {"get off", "Undo get off Io"},
         {"look at", "Undo look at Io"},  {"fixed look", "Undo fixed look"},
-        {"track", "Undo track length"},
+        {"track", "Undo track length"},  {"integrator", "Undo integrator Leapfrog"},
     };
     for (const auto &c : changes)
         QTest::newRow(qPrintable(c[0])) << c[0] << c[1] << "menu";
@@ -159,6 +160,8 @@ void TestHistory::changesUndoAndRedo()
         Click("LookAt");
     } else if (change == "track") {
         Type(Control<QLineEdit>("Track"), "4.5");
+    } else if (change == "integrator") {
+        Action("IntegratorLeapfrog")->trigger();
     }
     QVERIFY(boxes.texts.isEmpty());
     const QByteArray after = Dump();

@@ -4,35 +4,13 @@
 #include "ui/historywindow.h"
 
 #include "core/history.h"
+#include "ui/diagnostics.h"
 
 #include <QLabel>
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QVBoxLayout>
 
-#include <cmath>
-
-QString ElapsedText(double seconds)
-{
-    const bool negative = seconds < 0;
-    double left = std::fabs(seconds);
-    constexpr double kYear = 365.25 * 86400.0;
-    if (!std::isfinite(left) || left >= 1e15 * kYear)
-        return QStringLiteral("%1 s").arg(seconds, 0, 'g', 6);
-    const double years = std::floor(left / kYear);
-    left -= years * kYear;
-    const qint64 whole = qint64(std::floor(left));
-    const qint64 days = whole / 86400, h = whole % 86400 / 3600, m = whole % 3600 / 60,
-                 s = whole % 60;
-    QString text = QStringLiteral("%1%2 y %3 d %4:%5:%6")
-                       .arg(negative ? QStringLiteral("−") : QString())
-                       .arg(years, 0, 'f', 0)
-                       .arg(days)
-                       .arg(h)
-                       .arg(m, 2, 10, QLatin1Char('0'))
-                       .arg(s, 2, 10, QLatin1Char('0'));
-    return text;
-}
 
 THistoryWindow::THistoryWindow(QWidget *parent)
     : QWidget(parent, Qt::Window), Slider(new QSlider(Qt::Horizontal, this)),

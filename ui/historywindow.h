@@ -9,9 +9,6 @@ class QLabel;
 class QSlider;
 class THistory;
 
-// Simulated seconds in years (of 365.25 days), days and h:mm:ss.
-QString ElapsedText(double seconds);
-
 class THistoryWindow : public QWidget {
     Q_OBJECT
 public:

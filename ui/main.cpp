@@ -10,6 +10,7 @@
 #include "platform/controls.h"
 #include "platform/errors.h"
 #include "platform/numtext.h"
+#include "ui/diagnostics.h"
 #include "ui/prefs.h"
 #include "ui/systemfile.h"
 
@@ -415,8 +416,11 @@ void TForm1::SaveClick()
     PlanetList->repaint();
     Rearrange();
     if (!error)
+    if (!error) {
+        EditedBodies();
         CommitChange((created ? QStringLiteral("add ") : QStringLiteral("edit ")) +
                      (*target)->FName);
+    }
 }
 
 void TForm1::DeleteClick()
@@ -429,8 +433,10 @@ void TForm1::DeleteClick()
     ListNamesShowing(name);
     Rearrange();
     Universe->Redraw();
-    if (found)
+    if (found) {
+        EditedBodies();
         CommitChange(QStringLiteral("delete ") + name);
+    }
 }
 
 void TForm1::CollourClick()
@@ -478,6 +484,7 @@ void TForm1::Timer1Timer()
         Rearrange();
         m_history->RecordTick(*Universe, Track->text(), PlanetList->currentText());
         UpdateHistoryActions();
+        emit Ticked();
     } catch (const std::exception &error) {
         // A fault that comes back every tick is reported once: the run stops.
         StopRun();
@@ -584,5 +591,8 @@ void TForm1::closeEvent(QCloseEvent *event)
     Timer1->stop();
     if (::Preferences)
         ::Preferences->hide();
+    // A window of its own must not keep the program running.
+    if (m_diagnostics)
+        m_diagnostics->hide();
     event->accept();
 }

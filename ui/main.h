@@ -10,6 +10,7 @@
 
 #include <memory>
 
+class QActionGroup;
 class QColorDialog;
 class QComboBox;
 class QGroupBox;
@@ -21,6 +22,7 @@ class QTimer;
 class QAction;
 class THistory;
 class THistoryWindow;
+class TDiagnostics;
 
 class TForm1 : public QWidget {
     Q_OBJECT
@@ -52,9 +54,11 @@ public:
     // good; each reports its failure in one message and returns false.
     bool OpenSystem(const QString &path);
     bool SaveSystem(const QString &path);
-    // The view's context menu: the examples, opening and saving, and the
-    // way back.
+    // The view's context menu: the examples, opening and saving, the
+    // integrator, the elapsed time and the diagnostics, and the way back.
     QMenu *SystemMenu = nullptr;
+    // The diagnostics window, hidden until the menu shows it.
+    TDiagnostics *Diagnostics() const { return m_diagnostics; }
 
     // The way back (ui/mainhistory.cpp): every change and every tick of a
     // run, kept so that Undo, Redo, Back one tick, Forward one tick and the
@@ -67,6 +71,13 @@ public:
     void BackTickClick();
     void ForwardTickClick();
     void HistoryClick();
+
+signals:
+    // The bodies were replaced by a file's or edited in the editor.
+    void SystemChanged();
+    // A tick's motion and its frame are done.
+    void Ticked();
+
 
 public slots:
     void FormCreate();
@@ -111,6 +122,12 @@ private:
     void CommitChange(const QString &name, bool merge = false);
     void UpdateHistoryActions();
     bool Running() const;
+    // The integrator, elapsed-time and diagnostics entries (ui/mainaccuracy.cpp).
+    void CreateAccuracyMenu();
+    void CheckIntegrator();
+    void ShowElapsed(bool shown);
+    void PlaceElapsed();
+    void EditedBodies();
 
     bool m_alive = false;    // false while being built or torn down: no handler runs
     QString m_reportedTrack; // the invalid track text whose message was shown
@@ -120,6 +137,11 @@ private:
     QAction *m_undo = nullptr, *m_redo = nullptr, *m_backTick = nullptr,
             *m_forwardTick = nullptr, *m_historyAction = nullptr;
     THistoryWindow *m_historyWindow = nullptr; // a child window, made on first use
+    // The Integrator submenu's actions; the elapsed time over the view's
+    // corner; the diagnostics, a window of its own owned by this one.
+    QActionGroup *m_integrators = nullptr;
+    QLabel *m_elapsed = nullptr;
+    TDiagnostics *m_diagnostics = nullptr;
 };
 
 extern TForm1 *Form1;

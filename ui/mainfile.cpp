@@ -8,6 +8,7 @@
 #include "platform/numtext.h"
 #include "ui/main.h"
 #include "ui/systemfile.h"
+#include "ui/systemio.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -72,6 +73,9 @@ void Fill(TUniverse &u, TUniverse **ref, const TSystem &s,
     }
     u.FSitOn = s.sitOn.isEmpty() ? nullptr : u.FindPlanet(s.sitOn);
     u.FLookAt = s.lookAt.isEmpty() ? nullptr : u.FindPlanet(s.lookAt);
+    u.FIntegrator = s.integrator;
+    u.FElapsed = s.elapsed;
+    u.FIntegratorState = TIntegratorState{};
 }
 
 // Whether the system can be drawn in the current view: one frame, camera
@@ -131,6 +135,7 @@ void TForm1::CreateSystemMenu()
     Universe->setToolTip(QStringLiteral(
         "Right-click for example systems, Open system… (Ctrl+O) and Save system as… (Ctrl+S)"));
     m_systemFolder = QDir::currentPath();
+    CreateAccuracyMenu();
 }
 
 void TForm1::OpenSystemClick()
@@ -191,6 +196,7 @@ bool TForm1::OpenSystem(const QString &path)
         Track->setCursorPosition(0);
     }
     Rearrange();
+    emit SystemChanged();
     CommitChange(QStringLiteral("open ") +
                  (system.title.isEmpty() ? QFileInfo(path).fileName() : system.title));
     return true;
@@ -198,12 +204,7 @@ bool TForm1::OpenSystem(const QString &path)
 
 bool TForm1::SaveSystem(const QString &path)
 {
-    TSystem s;
-    s.distanceUnit = Universe->FDistanceUnit;
-    s.massUnit = Universe->FMassUnit;
-    s.velocityUnit = Universe->FVelocityUnit;
-    s.forceScale = Universe->FForceScale;
-    s.timeScale = Universe->FTimeScale;
+    TSystem s = SystemOf(*Universe);
     // The Track field's number, which gives the track length; a field left
     // empty or invalid has not changed the length, which is kept instead.
     try {
@@ -212,34 +213,61 @@ bool TForm1::SaveSystem(const QString &path)
     } catch (const std::exception &) {
         s.trackSeconds = Universe->FTrackLength / double(kTrackPointsPerSecond);
     }
-    if (Universe->FSitOn)
-        s.sitOn = (*Universe->FSitOn)->FName;
-    if (Universe->FLookAt)
-        s.lookAt = (*Universe->FLookAt)->FName;
-    for (const TPlanetNode *node = Universe->FPlanets; node; node = node->next) {
-        const TPlanet &b = **node->planet;
-        s.bodies.push_back({b.FName, b.FPosition, b.FVelocity, b.FMass, b.FRadius, b.BrushColor()});
-    }
-    // Oldest first, the order in which they are added again.
-    std::reverse(s.bodies.begin(), s.bodies.end());
-
-    // The old file stays whole until the new one is complete.
-    const QByteArray document = FormatSystem(s);
-    QSaveFile file(path);
-    QString problem;
-    if (!file.open(QIODevice::WriteOnly)) {
-        problem = file.errorString();
-    } else if (file.write(document) != document.size() || !file.flush()) {
-        // Flushed here, because commit() takes a write that stopped part-way
-        // (a full disk) for a whole one. Not committed, the temporary file
-        // goes and the old file stays.
-        problem = QStringLiteral("it could not be written whole (%1)").arg(file.errorString());
-    } else if (!file.commit()) {
-        problem = file.errorString();
-    }
+    const QString problem = WriteSystemFile(path, s);
     const bool saved = problem.isEmpty();
     if (!saved)
         ShowMessage(this, QStringLiteral("The system cannot be saved to \"%1\": %2.")
                               .arg(QDir::toNativeSeparators(path), problem));
     return saved;
+}
+
+// ---- Systems for runs without a window -------------------------------------
+
+QString ReadSystem(const QString &path, TSystem &system) { return ReadSystemFile(path, system); }
+
+void FillUniverse(TUniverse &u, TUniverse **ref, const TSystem &system)
+{
+    Fill(u, ref, system, nullptr);
+}
+
+TSystem SystemOf(const TUniverse &u)
+{
+    TSystem s;
+    s.distanceUnit = u.FDistanceUnit;
+    s.massUnit = u.FMassUnit;
+    s.velocityUnit = u.FVelocityUnit;
+    s.forceScale = u.FForceScale;
+    s.timeScale = u.FTimeScale;
+    s.trackSeconds = u.FTrackLength / double(kTrackPointsPerSecond);
+    if (u.FSitOn)
+        s.sitOn = (*u.FSitOn)->FName;
+    if (u.FLookAt)
+        s.lookAt = (*u.FLookAt)->FName;
+    s.integrator = u.FIntegrator;
+    s.elapsed = u.FElapsed;
+    for (const TPlanetNode *node = u.FPlanets; node; node = node->next) {
+        const TPlanet &b = **node->planet;
+        s.bodies.push_back({b.FName, b.FPosition, b.FVelocity, b.FMass, b.FRadius, b.BrushColor()});
+    }
+    // Oldest first, the order in which they are added again.
+    std::reverse(s.bodies.begin(), s.bodies.end());
+    return s;
+}
+
+QString WriteSystemFile(const QString &path, const TSystem &system)
+{
+    // The old file stays whole until the new one is complete.
+    const QByteArray document = FormatSystem(system);
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return file.errorString();
+    if (file.write(document) != document.size() || !file.flush()) {
+        // Flushed here, because commit() takes a write that stopped part-way
+        // (a full disk) for a whole one. Not committed, the temporary file
+        // goes and the old file stays.
+        return QStringLiteral("it could not be written whole (%1)").arg(file.errorString());
+    }
+    if (!file.commit())
+        return file.errorString();
+    return {};
 }

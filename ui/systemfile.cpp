@@ -18,6 +18,7 @@
 #include <cmath>
 #include <exception>
 #include <set>
+#include <utility>
 
 namespace {
 
@@ -123,6 +124,19 @@ QJsonValue Value(double d)
 
 QJsonArray Value(const TVector &v) { return {Value(v.x), Value(v.y), Value(v.z)}; }
 
+// The optional keys of a run: the integrator and the elapsed time.
+void ReadRunState(const QJsonObject &root, TSystem &s)
+{
+    const QString integrator = QStringLiteral("integrator");
+    if (root.contains(integrator) &&
+        !IntegratorFromName(StringAt(root, integrator, integrator), s.integrator))
+        Refuse(
+            QStringLiteral("\"integrator\" is not one of \"euler\", \"leapfrog\" and \"ias15\""));
+    const QString elapsed = QStringLiteral("elapsed");
+    if (root.contains(elapsed))
+        s.elapsed = NumberAt(root, elapsed, elapsed);
+}
+
 void ReadDocument(const QByteArray &document, TSystem &s)
 {
     QJsonParseError error;
@@ -208,6 +222,8 @@ void ReadDocument(const QByteArray &document, TSystem &s)
         s.bodies.push_back(b);
     }
 
+    ReadRunState(root, s);
+
     s.sitOn = AnchorAt(root, QStringLiteral("sitOn"));
     s.lookAt = AnchorAt(root, QStringLiteral("lookAt"));
     for (const QString *anchor : {&s.sitOn, &s.lookAt})
@@ -257,7 +273,42 @@ QByteArray FormatSystem(const TSystem &s)
             {QStringLiteral("color"), b.color.name(QColor::HexRgb)},
         });
     root[QStringLiteral("bodies")] = bodies;
+    // Written only where they differ from what a file without them means, so
+    // a system run with Euler from the start keeps the file it always had.
+    if (s.integrator != TIntegrator::Euler)
+        root[QStringLiteral("integrator")] = IntegratorName(s.integrator);
+    if (s.elapsed != 0)
+        root[QStringLiteral("elapsed")] = Value(s.elapsed);
     return QJsonDocument(root).toJson(QJsonDocument::Indented);
+}
+
+namespace {
+
+const std::pair<TIntegrator, const char *> kIntegratorNames[] = {
+    {TIntegrator::Euler, "euler"},
+    {TIntegrator::Leapfrog, "leapfrog"},
+    {TIntegrator::IAS15, "ias15"},
+};
+
+} // namespace
+
+QString IntegratorName(TIntegrator integrator)
+{
+    for (const auto &[value, name] : kIntegratorNames)
+        if (value == integrator)
+            return QLatin1String(name);
+    return {};
+}
+
+bool IntegratorFromName(const QString &name, TIntegrator &integrator)
+{
+    for (const auto &[value, text] : kIntegratorNames) {
+        if (name == QLatin1String(text)) {
+            integrator = value;
+            return true;
+        }
+    }
+    return false;
 }
 
 int32_t TrackSegments(const QString &text)

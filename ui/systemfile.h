@@ -6,6 +6,7 @@
 // shortest form that reads back to the same bits.
 #pragma once
 
+#include "core/universe.h"
 #include "core/vector.h"
 
 #include <QByteArray>
@@ -29,6 +30,8 @@ struct TSystem {
     double forceScale = 0, timeScale = 864000;
     double trackSeconds = 0; // the number the Track field holds
     QString sitOn, lookAt;   // a body's name, or empty for none
+    TIntegrator integrator = TIntegrator::Euler;
+    double elapsed = 0; // simulated seconds since the system was made
     // In the order the bodies were added: the universe lists them newest first.
     std::vector<TSystemBody> bodies;
 };
@@ -43,6 +46,12 @@ QString ParseSystem(const QByteArray &document, TSystem &system);
 
 // The document for a system.
 QByteArray FormatSystem(const TSystem &system);
+
+// An integrator's name in files and on the command line: "euler",
+// "leapfrog", "ias15".
+QString IntegratorName(TIntegrator integrator);
+// The integrator of that name (exactly as IntegratorName writes it), or false.
+bool IntegratorFromName(const QString &name, TIntegrator &integrator);
 
 // The track length in segments that the Track field's text gives (ten a
 // second, halves to even). Throws for text that is not a number or a length

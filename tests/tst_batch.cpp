@@ -1,0 +1,264 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Runs without a window, as a user starts them: the program as a process
+// with --ticks, --integrator and --output, --help and --version, and wrong
+// command lines; and a run's result against the window's state after the
+// same ticks, byte for byte.
+#include "uitest.h"
+
+#include "ui/systemfile.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+
+namespace {
+
+const QString kUsage = QStringLiteral("Usage: simulation [FILE.planets]\n");
+
+struct Result {
+    int status = -1;
+    QString out, err;
+};
+
+// The program run to its end with these arguments. Qt's own notes on the
+// offscreen platform are not the program's and are left out of err.
+Result Run(const QStringList &arguments, const QString &wrapper = {})
+{
+    QProcess program;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    // No display at all: the program must not need one.
+    env.remove("DISPLAY");
+    env.remove("WAYLAND_DISPLAY");
+    env.remove("QT_QPA_PLATFORM");
+    program.setProcessEnvironment(env);
+    if (wrapper.isEmpty()) {
+        program.start(SIM_PROGRAM, arguments);
+    } else {
+        QStringList quoted;
+        for (const QString &a : QStringList(SIM_PROGRAM) + arguments)
+            quoted << "'" + a + "'";
+        program.start(wrapper, {"-qec", quoted.join(' '), "/dev/null"});
+    }
+    Result r;
+    if (!program.waitForFinished(120000) || program.exitStatus() != QProcess::NormalExit)
+        return r;
+    r.status = program.exitCode();
+    r.out = QString::fromUtf8(program.readAllStandardOutput());
+    QStringList lines = QString::fromUtf8(program.readAllStandardError()).split('\n');
+    lines.removeIf([](const QString &l) { return l.startsWith("QStandardPaths:"); });
+    r.err = lines.join('\n');
+    return r;
+}
+
+QByteArray Read(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The first example with keys of the test's choice.
+QByteArray Example(const QJsonObject &keys = {})
+{
+    QJsonObject o = QJsonDocument::fromJson(Read(":/examples/1-sun-earth-moon.planets")).object();
+    for (auto it = keys.begin(); it != keys.end(); ++it)
+        o[it.key()] = it.value();
+    return QJsonDocument(o).toJson();
+}
+
+} // namespace
+
+class TestBatch : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void commandLine_data();
+    void commandLine();
+    void progressOnTerminal();
+    void sameAsWindow_data();
+    void sameAsWindow();
+
+private:
+    QString write(const QString &name, const QByteArray &content);
+    std::optional<QTemporaryDir> m_dir;
+};
+
+void TestBatch::init()
+{
+    m_dir.emplace();
+    QVERIFY(m_dir->isValid());
+}
+
+QString TestBatch::write(const QString &name, const QByteArray &content)
+{
+    const QString path = m_dir->filePath(name);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size())
+        qFatal("cannot write %s", qPrintable(path));
+    return path;
+}
+
+void TestBatch::commandLine_data()
+{
+    QTest::addColumn<QStringList>("arguments"); // GOOD, BAD, FAILING, OUT stand for paths
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QStringList>("out"); // texts stdout holds
+    QTest::addColumn<QString>("err");     // stderr exactly, or a text its one line holds
+    QTest::addColumn<bool>("written");    // whether OUT exists afterwards
+    QTest::addColumn<double>("elapsed");  // in OUT
+
+    const QStringList figures{"elapsed: 0 y 5 d 0:00:00 (432000 s)\n",
+                              "relative energy change: ", "relative angular momentum change: "};
+    QTest::newRow("good run") << QStringList{"--ticks", "5", "GOOD", "--output", "OUT"} << 0
+                              << figures << "" << true << 432000.0;
+    QTest::newRow("options after the file, = form")
+        << QStringList{"GOOD", "--output=OUT", "--ticks=5", "--integrator=ias15"} << 0 << figures
+        << "" << true << 432000.0;
+    QTest::newRow("no ticks") << QStringList{"--ticks", "0", "GOOD", "--output", "OUT"} << 0
+                              << QStringList{"elapsed: 0 y 0 d 0:00:00 (0 s)\n"} << "" << true
+                              << 0.0;
+    QTest::newRow("bad file") << QStringList{"--ticks", "5", "BAD", "--output", "OUT"} << 1
+                              << QStringList() << "cannot be opened: not JSON" << false << 0.0;
+    QTest::newRow("missing file") << QStringList{"--ticks", "5", "MISSING", "--output", "OUT"} << 1
+                                  << QStringList() << "cannot be opened: it cannot be read" << false
+                                  << 0.0;
+    QTest::newRow("unknown integrator in the file")
+        << QStringList{"--ticks", "5", "ODD", "--output", "OUT"} << 1 << QStringList()
+        << "\"integrator\" is not one of" << false << 0.0;
+    QTest::newRow("failed tick") << QStringList{"--ticks", "5", "FAILING", "--output", "OUT"} << 1
+                                 << QStringList() << "tick 1 of" << false << 0.0;
+    QTest::newRow("help") << QStringList{"--help"} << 0
+                          << QStringList{"Usage: simulation [FILE.planets]\n", "--ticks <N>",
+                                         "--integrator <name>", "--output <OUT.planets>"}
+                          << "" << false << 0.0;
+    QTest::newRow("version") << QStringList{"--version"} << 0
+                             << QStringList{"simulation " SIM_VERSION "\n"} << "" << false << 0.0;
+
+    auto wrong = [&](const char *row, const QStringList &arguments) {
+        QTest::newRow(row) << arguments << 2 << QStringList() << kUsage << false << 0.0;
+    };
+    wrong("unknown option", {"--ticks", "5", "GOOD", "--output", "OUT", "--fast"});
+    wrong("unknown integrator", {"--ticks", "5", "--integrator", "rk4", "GOOD", "--output", "OUT"});
+    wrong("tick count missing", {"GOOD", "--output", "OUT", "--ticks"});
+    wrong("tick count not a number", {"--ticks", "five", "GOOD", "--output", "OUT"});
+    wrong("negative tick count", {"--ticks", "-5", "GOOD", "--output", "OUT"});
+    wrong("ticks without output", {"--ticks", "5", "GOOD"});
+    wrong("output without ticks", {"GOOD", "--output", "OUT"});
+    wrong("integrator alone", {"--integrator", "euler", "GOOD"});
+    wrong("two files", {"--ticks", "5", "GOOD", "GOOD", "--output", "OUT"});
+    wrong("no file", {"--ticks", "5", "--output", "OUT"});
+}
+
+void TestBatch::commandLine()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, status);
+    QFETCH(QStringList, out);
+    QFETCH(QString, err);
+    QFETCH(bool, written);
+    QFETCH(double, elapsed);
+    const QString good = write("sun earth moon.planets", Example());
+    const QString bad = write("bad.planets", "{ \"format\": ");
+    const QString odd = write("odd.planets", Example({{"integrator", "verlet"}}));
+    // Two heavy stars a metre apart: the force overflows at the first step.
+    auto star = [](const char *name, double x) {
+        return QJsonObject{{"name", name},
+                           {"position", QJsonArray{x, 0, 1}},
+                           {"velocity", QJsonArray{0, 0, 0}},
+                           {"mass", 1e280},
+                           {"radius", 0},
+                           {"color", "#ffffff"}};
+    };
+    const QString failing =
+        write("failing.planets", Example({{"bodies", QJsonArray{star("A", 0), star("B", 1)}}}));
+    const QString output = m_dir->filePath("out.planets");
+    QMap<QString, QString> paths{{"GOOD", good},  {"BAD", bad},
+                                 {"ODD", odd},    {"FAILING", failing},
+                                 {"OUT", output}, {"MISSING", m_dir->filePath("no.planets")}};
+    for (QString &a : arguments)
+        for (auto it = paths.begin(); it != paths.end(); ++it)
+            a.replace(it.key(), it.value());
+
+    const Result r = Run(arguments);
+    QCOMPARE(r.status, status);
+    for (const QString &text : out)
+        QVERIFY2(r.out.contains(text), qPrintable(r.out));
+    if (status == 1) {
+        QVERIFY2(r.err.endsWith('\n') && r.err.count('\n') == 1, qPrintable(r.err));
+        QVERIFY2(r.err.contains(err), qPrintable(r.err));
+        QVERIFY2(r.err.contains(QDir::toNativeSeparators(arguments[2])), "names the file");
+        QVERIFY(r.out.isEmpty());
+    } else {
+        QCOMPARE(r.err, err);
+    }
+    QCOMPARE(QFile::exists(output), written);
+    if (status == 2)
+        QVERIFY(r.out.isEmpty());
+    if (written) {
+        TSystem s;
+        QCOMPARE(ParseSystem(Read(output), s), QString());
+        QCOMPARE(s.elapsed, elapsed);
+        QCOMPARE(s.integrator, arguments.contains("--integrator=ias15") ? TIntegrator::IAS15
+                                                                        : TIntegrator::Euler);
+    }
+}
+
+// On a terminal, stderr shows a progress bar that reaches 100 %; elsewhere
+// (above) nothing.
+void TestBatch::progressOnTerminal()
+{
+    const QString good = write("good.planets", Example());
+    const QString output = m_dir->filePath("out.planets");
+    // script(1) runs the program on a terminal of its own and copies it to stdout.
+    const Result r = Run({"--ticks", "20", good, "--output", output}, "script");
+    if (r.status == -1)
+        QSKIP("script(1) cannot run here");
+    QCOMPARE(r.status, 0);
+    QVERIFY2(r.out.contains("] 100% 20/20 ticks"), qPrintable(r.out));
+    QVERIFY2(r.out.contains("\r["), qPrintable(r.out));
+    QVERIFY(QFile::exists(output));
+}
+
+void TestBatch::sameAsWindow_data()
+{
+    QTest::addColumn<QJsonObject>("keys");
+    QTest::addColumn<int>("ticks");
+    QTest::newRow("no anchor") << QJsonObject{} << 7;
+    QTest::newRow("sit on the Earth") << QJsonObject{{"sitOn", "Earth"}} << 7;
+    QTest::newRow("look at the Moon") << QJsonObject{{"lookAt", "Moon"}} << 7;
+    QTest::newRow("sit on the Earth, look at the Sun")
+        << QJsonObject{{"sitOn", "Earth"}, {"lookAt", "Sun"}} << 7;
+    QTest::newRow("leapfrog, look at the Moon")
+        << QJsonObject{{"lookAt", "Moon"}, {"integrator", "leapfrog"}} << 4;
+    QTest::newRow("IAS15, sit on the Moon, time already run")
+        << QJsonObject{{"sitOn", "Moon"}, {"integrator", "ias15"}, {"elapsed", 1e6}} << 4;
+}
+
+// The window: the file opened, the ticks run by its timer's handler, the
+// system saved. The run: the same file and ticks. The same bytes.
+void TestBatch::sameAsWindow()
+{
+    QFETCH(QJsonObject, keys);
+    QFETCH(int, ticks);
+    const QString input = write("in.planets", Example(keys));
+    const QString fromWindow = m_dir->filePath("window.planets");
+    {
+        uitest::Program program;
+        QVERIFY(Form1->OpenSystem(input));
+        for (int tick = 0; tick < ticks; ++tick)
+            Form1->Timer1Timer();
+        QVERIFY(Form1->SaveSystem(fromWindow));
+    }
+    const QString fromRun = m_dir->filePath("run.planets");
+    const Result r = Run({"--ticks", QString::number(ticks), input, "--output", fromRun});
+    QCOMPARE(r.status, 0);
+    const QByteArray window = Read(fromWindow), run = Read(fromRun);
+    QVERIFY(!window.isEmpty());
+    QCOMPARE(run, window);
+    // The bodies did move, and the camera's anchors with them.
+    QVERIFY(run != Read(input));
+}
+
+QTEST_MAIN(TestBatch)
+#include "tst_batch.moc"

@@ -1,0 +1,171 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The main window's entries for how a run is computed and how well: the
+// Integrator submenu, the elapsed time over a corner of the view, and the
+// diagnostics window, all reached from the view's context menu.
+#include "platform/application.h"
+#include "ui/diagnostics.h"
+#include "ui/main.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QSettings>
+
+namespace {
+
+// Where the elapsed-time choice is remembered.
+const QString kShowElapsedKey = QStringLiteral("view/showElapsed");
+
+QSettings Settings()
+{
+    return QSettings(QStringLiteral("Simulation"), QStringLiteral("Simulation"));
+}
+
+// Calls back when the watched widget moves or changes size.
+class GeometryWatch : public QObject {
+public:
+    GeometryWatch(QObject *owner, std::function<void()> changed)
+        : QObject(owner), m_changed(std::move(changed))
+    {
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Resize || event->type() == QEvent::Move)
+            m_changed();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> m_changed;
+};
+
+} // namespace
+
+void TForm1::CreateAccuracyMenu()
+{
+    SystemMenu->addSeparator();
+    QMenu *integrators = SystemMenu->addMenu(QStringLiteral("&Integrator"));
+    integrators->setObjectName(QStringLiteral("IntegratorMenu"));
+    m_integrators = new QActionGroup(this);
+    m_integrators->setExclusive(true);
+    const struct {
+        TIntegrator integrator;
+        const char *name, *caption, *tip;
+    } choices[] = {
+        {TIntegrator::Euler, "IntegratorEuler", "&Euler",
+         "Explicit Euler, ten thousand steps a tick: first order, gains energy every orbit"},
+        {TIntegrator::Leapfrog, "IntegratorLeapfrog", "&Leapfrog",
+         "Kick-drift-kick, ten thousand steps a tick: second order, keeps energy over long runs"},
+        {TIntegrator::IAS15, "IntegratorIAS15", "&IAS15",
+         "Adaptive 15th-order Gauss-Radau: accurate to the rounding of a double"},
+    };
+    for (const auto &choice : choices) {
+        QAction *action = integrators->addAction(QString::fromUtf8(choice.caption));
+        action->setObjectName(QLatin1String(choice.name));
+        action->setToolTip(QString::fromUtf8(choice.tip));
+        action->setCheckable(true);
+        m_integrators->addAction(action);
+        connect(action, &QAction::triggered, this,
+                Reported([this, integrator = choice.integrator, caption = action->text()] {
+                    if (!Universe || Universe->FIntegrator == integrator)
+                        return;
+                    BeginChange();
+                    Universe->FIntegrator = integrator;
+                    // What one integrator carried means nothing to another.
+                    Universe->FIntegratorState = TIntegratorState{};
+                    CommitChange(QStringLiteral("integrator ") + QString(caption).remove('&'));
+                }));
+    }
+    integrators->setToolTipsVisible(true);
+    // The check follows the system in hand, whoever changed it.
+    connect(SystemMenu, &QMenu::aboutToShow, this, Reported(this, &TForm1::CheckIntegrator));
+    connect(this, &TForm1::SystemChanged, this, Reported(this, &TForm1::CheckIntegrator));
+    CheckIntegrator();
+
+    // The elapsed time, like the scale legend: a label over the view.
+    m_elapsed = new QLabel(this);
+    m_elapsed->setObjectName(QStringLiteral("Elapsed"));
+    m_elapsed->setAutoFillBackground(true);
+    m_elapsed->setPalette(Popis->palette());
+    m_elapsed->hide();
+    auto *showElapsed = SystemMenu->addAction(QStringLiteral("Show &elapsed time"));
+    showElapsed->setObjectName(QStringLiteral("ShowElapsed"));
+    showElapsed->setCheckable(true);
+    showElapsed->setChecked(Settings().value(kShowElapsedKey, false).toBool());
+    connect(showElapsed, &QAction::toggled, this, Reported([this, showElapsed] {
+                Settings().setValue(kShowElapsedKey, showElapsed->isChecked());
+                ShowElapsed(showElapsed->isChecked());
+            }));
+    ShowElapsed(showElapsed->isChecked());
+    Universe->installEventFilter(new GeometryWatch(this, [this] {
+        if (m_alive && !m_elapsed->isHidden())
+            PlaceElapsed();
+    }));
+    connect(this, &TForm1::Ticked, this, [this] {
+        if (!m_elapsed->isHidden())
+            PlaceElapsed();
+    });
+    connect(this, &TForm1::SystemChanged, this, [this] {
+        if (!m_elapsed->isHidden())
+            PlaceElapsed();
+    });
+
+    // The diagnostics take their reference when the bodies change, shown or
+    // not, and their figures after each tick only while they are shown.
+    m_diagnostics = new TDiagnostics(this);
+    connect(this, &TForm1::SystemChanged, m_diagnostics,
+            Reported(m_diagnostics, &TDiagnostics::ResetReference));
+    connect(this, &TForm1::Ticked, m_diagnostics, Reported([this] {
+                if (m_diagnostics->isVisible())
+                    m_diagnostics->Sample();
+            }));
+    auto *diagnostics = SystemMenu->addAction(QStringLiteral("&Diagnostics…"));
+    diagnostics->setObjectName(QStringLiteral("ShowDiagnostics"));
+    connect(diagnostics, &QAction::triggered, this, [this] {
+        m_diagnostics->show();
+        m_diagnostics->raise();
+        m_diagnostics->activateWindow();
+    });
+}
+
+void TForm1::CheckIntegrator()
+{
+    if (!Universe)
+        return;
+    const QString name = Universe->FIntegrator == TIntegrator::Leapfrog ? "IntegratorLeapfrog"
+                         : Universe->FIntegrator == TIntegrator::IAS15  ? "IntegratorIAS15"
+                                                                        : "IntegratorEuler";
+    for (QAction *action : m_integrators->actions())
+        action->setChecked(action->objectName() == name);
+}
+
+void TForm1::ShowElapsed(bool shown)
+{
+    m_elapsed->setVisible(shown);
+    if (shown)
+        PlaceElapsed();
+}
+
+// In the view's lower left corner, above the bodies.
+void TForm1::PlaceElapsed()
+{
+    if (!Universe)
+        return;
+    m_elapsed->setText(QStringLiteral(" Elapsed: %1 ").arg(ElapsedText(Universe->FElapsed)));
+    m_elapsed->adjustSize();
+    const QRect view = Universe->geometry();
+    m_elapsed->move(view.left() + 8, view.bottom() - m_elapsed->height() - 7);
+    m_elapsed->raise();
+}
+
+// The bodies were edited: the integrator starts afresh from them, and the
+// diagnostics measure from here.
+void TForm1::EditedBodies()
+{
+    Universe->FIntegratorState = TIntegratorState{};
+    emit SystemChanged();
+}
