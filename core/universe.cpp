@@ -8,6 +8,8 @@
 #include "core/tick.h"
 #include "platform/errors.h"
 
+#include <QCoreApplication>
+
 #include <stdexcept>
 
 // ---- TPlanet -------------------------------------------------------------
@@ -179,16 +181,7 @@ TUniverse::TUniverse(QWidget *owner) : QFrame(owner), FImage(new TImage(this))
     FForceScale = 0.0;
 }
 
-TUniverse::~TUniverse()
-{
-    while (FPlanets) {
-        TPlanetNode *node = FPlanets;
-        FPlanets = node->next;
-        delete *node->planet;
-        delete node->planet;
-        delete node;
-    }
-}
+TUniverse::~TUniverse() { DeleteAllPlanets(); }
 
 void TUniverse::AddPlanet(PPlanet planet)
 {
@@ -226,6 +219,45 @@ void TUniverse::DeletePlanet(const QString &name)
     delete node->planet;
     delete node;
     --m_count;
+}
+
+void TUniverse::DeleteAllPlanets()
+{
+    // A widget leaving its parent is looked for in the parent's child list
+    // from the front, and taken out of it cheaply only at the front. The
+    // bodies follow the drawing surface there, oldest first: with the surface
+    // moved to the back, deleting the oldest body first finds each at once.
+    // The surface goes back below the circles afterwards.
+    std::vector<PPlanet> oldestFirst;
+    oldestFirst.reserve(size_t(m_count));
+    for (TPlanetNode *node = FPlanets; node;) {
+        TPlanetNode *next = node->next;
+        oldestFirst.push_back(node->planet);
+        delete node;
+        node = next;
+    }
+    FPlanets = nullptr;
+    FSitOn = nullptr;
+    FLookAt = nullptr;
+    m_count = 0;
+    if (oldestFirst.empty())
+        return;
+    // A widget deleted with an event still posted to it has the whole queue
+    // searched for it. A new widget has a polish request waiting, and a
+    // moved one an update: sent now, as the event loop would, in one pass.
+    SendBodyEvents();
+    FImage->raise();
+    for (auto cell = oldestFirst.rbegin(); cell != oldestFirst.rend(); ++cell) {
+        delete **cell;
+        delete *cell;
+    }
+    FImage->lower();
+}
+
+void TUniverse::SendBodyEvents()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::PolishRequest);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateLater);
 }
 
 void TUniverse::ListNames(QStringList &names) const

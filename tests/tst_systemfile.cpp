@@ -240,7 +240,7 @@ void TestSystemFile::busyState()
     QCOMPARE(ActivePlanet, Universe->FindPlanet("Moon"));
     for (int tick = 0; tick < 3; ++tick)
         Form1->Timer1Timer();
-    Form1->StartClick(); // running: opening stops it first, good file or bad
+    Form1->StartClick(); // running: a good file stops it, a bad one does not
     uitest::Type(Form1->Polomer, "12");
     QCOMPARE(m_messages, QStringList());
 }
@@ -449,15 +449,17 @@ void TestSystemFile::refusesBadFile()
     }
 
     busyState();
+    // Still running, but no tick falls due while the message is answered.
+    Form1->Timer1->setInterval(3600 * 1000);
     const State before = State::Now();
     QVERIFY(!Form1->OpenSystem(path));
     QCOMPARE(m_messages.size(), 1);
     QVERIFY2(m_messages.front().contains(QDir::toNativeSeparators(path)),
              qPrintable(m_messages[0]));
     QVERIFY2(m_messages.front().contains(problem), qPrintable(m_messages.front()));
-    // Stopped, as opening does first; everything else exactly as it was.
-    QCOMPARE(Form1->Start->text(), QStringLiteral("S&tart"));
-    Form1->StartClick();
+    // The run goes on, and everything else is exactly as it was.
+    QCOMPARE(Form1->Start->text(), QStringLiteral("S&top"));
+    QVERIFY(Form1->Timer1->isActive());
     COMPARE_STATES(State::Now(), before);
 }
 

@@ -344,6 +344,14 @@ struct SavedBody {
 
 void TForm1::SaveClick()
 {
+    // A new body beyond the most a universe holds is refused before anything
+    // changes.
+    if (!ActivePlanet && Universe->PlanetCount() >= kMostBodies) {
+        ShowMessage(this, QStringLiteral("The system already has %1 bodies, the most it can hold: "
+                                         "no body was added.")
+                              .arg(kMostBodies));
+        return;
+    }
     const PPlanet pressedOn = ActivePlanet;
     PPlanet target = nullptr;
     bool created = false;
