@@ -10,6 +10,7 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
 #include <stdexcept>
 
 // ---- TPlanet -------------------------------------------------------------
@@ -268,10 +269,80 @@ void TUniverse::ListNames(QStringList &names) const
 
 void TUniverse::Step(double dt) { StepMany(dt, 1); }
 
-bool TUniverse::AdvanceTick(double seconds, const TTickPoll &)
+namespace {
+
+// Between two polls a tick runs about this many pair evaluations: some ten
+// milliseconds of work, so that a poll comes often enough for a window to
+// answer, and a small system still runs its whole tick in one call.
+constexpr double kPairsBetweenPolls = 2e6;
+
+// What a tick changes, taken before it, so that an abandoned tick can put it
+// all back bit for bit: every body's position, velocity and force, the
+// elapsed time and the integrator's state.
+class TTickUndo {
+public:
+    explicit TTickUndo(const TUniverse &u) : m_elapsed(u.FElapsed), m_state(u.FIntegratorState)
+    {
+        for (const TPlanetNode *node = u.FPlanets; node; node = node->next) {
+            const TPlanet &b = **node->planet;
+            m_motion.push_back({b.FPosition, b.FVelocity, b.FForce});
+        }
+    }
+
+    void Restore(TUniverse &u) const
+    {
+        auto motion = m_motion.begin();
+        for (TPlanetNode *node = u.FPlanets; node; node = node->next, ++motion) {
+            TPlanet &b = **node->planet;
+            b.FPosition = motion->position;
+            b.FVelocity = motion->velocity;
+            b.FForce = motion->force;
+        }
+        u.FElapsed = m_elapsed;
+        u.FIntegratorState = m_state;
+    }
+
+private:
+    struct Motion {
+        TVector position, velocity, force;
+    };
+    std::vector<Motion> m_motion;
+    double m_elapsed;
+    TIntegratorState m_state;
+};
+
+} // namespace
+
+bool TUniverse::AdvanceTick(double seconds, const TTickPoll &poll)
 {
-    StepMany(seconds / double(kStepsPerTick), kStepsPerTick);
+    const double dt = seconds / double(kStepsPerTick);
+    if (!poll) {
+        StepMany(dt, kStepsPerTick);
+    } else {
+        const TTickUndo before(*this);
+        if (!StepManyPolled(dt, kStepsPerTick, poll)) {
+            before.Restore(*this);
+            return false;
+        }
+    }
     FElapsed += seconds;
+    return true;
+}
+
+// The steps in runs between polls. The steps carry nothing from one run to
+// the next but the bodies' own values, so the bodies end with the very bits
+// one StepMany of all of them gives.
+bool TUniverse::StepManyPolled(double dt, int count, const TTickPoll &poll)
+{
+    const double pairs = 0.5 * double(m_count) * double(m_count - 1);
+    const int run = int(std::clamp(kPairsBetweenPolls / std::max(pairs, 1.0), 1.0, double(count)));
+    for (int done = 0; done < count;) {
+        const int steps = std::min(run, count - done);
+        StepMany(dt, steps);
+        done += steps;
+        if (!poll(double(done) / double(count)))
+            return false;
+    }
     return true;
 }
 

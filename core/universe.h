@@ -176,6 +176,8 @@ private:
         std::exception_ptr error;
     };
 
+    // count steps of dt in runs, asking poll after each; false if it said to stop.
+    bool StepManyPolled(double dt, int count, const TTickPoll &poll);
     void ApplySitOn();
     void ApplyLookAt();
     static void TurnPiece(TTurnPiece &piece, TPlanetNode *end, double a1, double a2) noexcept;

@@ -13,19 +13,23 @@
 #include "ui/systemfile.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QColorDialog>
 #include <QComboBox>
 #include <QCompleter>
+#include <QElapsedTimer>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QTimer>
 
 #include <cmath>
 #include <optional>
+#include <utility>
 
 // Program-wide, as the handlers and the units dialog reach them by these names:
 // the main window (owned by main()), the universe it shows (owned by the
@@ -99,7 +103,14 @@ TForm1::~TForm1()
     for (QObject *child : findChildren<QObject *>())
         disconnect(child, nullptr, this, nullptr);
     Timer1->stop();
-    delete Universe;
+    if (m_ticking) {
+        // Destroyed from a long tick's event handling: the tick still steps
+        // the bodies when it returns, and deletes nothing it left.
+        Universe->setParent(nullptr);
+        Universe->deleteLater();
+    } else {
+        delete Universe;
+    }
     Universe = nullptr;
     ActivePlanet = nullptr;
     if (Form1 == this)
@@ -203,7 +214,9 @@ void TForm1::FormCreate()
 void TForm1::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    if (m_alive)
+    if (m_ticking)
+        m_rearrangeAfterTick = true;
+    else if (m_alive)
         Reported(this, &TForm1::aktualize)();
 }
 
@@ -444,6 +457,7 @@ void TForm1::StartClick()
     } else {
         Start->setText(kStartCaption);
         Timer1->stop();
+        m_abandonTick = true;
     }
 }
 
@@ -456,16 +470,151 @@ void TForm1::StopRun()
 
 void TForm1::Timer1Timer()
 {
-    if (!m_alive)
+    if (!m_alive || m_ticking)
         return;
     try {
-        Universe->AdvanceTick(Universe->FTimeScale);
+        if (!RunTickMotion())
+            return; // abandoned; the window may be gone
         Rearrange();
     } catch (const std::exception &error) {
         // A fault that comes back every tick is reported once: the run stops.
         StopRun();
         ReportTickError(QString::fromUtf8(error.what()));
     }
+}
+
+namespace {
+
+// After this long a tick lets the window answer.
+constexpr qint64 kAnswerAfterMs = 1000;
+// While it answers, the window handles its events this often.
+constexpr qint64 kAnswerEveryMs = 40;
+
+// While a long tick runs, the bodies are half-way through it: only the Stop
+// button and the windows' closing may be used. Every other input to a widget
+// or an action is held back, except in a modal box that opens meanwhile.
+class TTickInputGuard : public QObject {
+public:
+    explicit TTickInputGuard(QWidget *stop) : m_stop(stop) { qApp->installEventFilter(this); }
+    ~TTickInputGuard() override { qApp->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseMove:
+        case QEvent::Wheel:
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::Shortcut:
+        case QEvent::ShortcutOverride:
+        case QEvent::ContextMenu:
+        case QEvent::InputMethod:
+        case QEvent::TouchBegin:
+        case QEvent::TouchUpdate:
+        case QEvent::TouchEnd:
+        case QEvent::TabletPress:
+        case QEvent::TabletRelease:
+        case QEvent::TabletMove:
+        case QEvent::DragEnter:
+        case QEvent::DragMove:
+        case QEvent::Drop:
+            break;
+        default:
+            return false;
+        }
+        // A window system's window hands the event on to its widgets.
+        if (watched->isWindowType())
+            return false;
+        if (watched == m_stop)
+            return false;
+        auto *widget = qobject_cast<QWidget *>(watched);
+        QWidget *modal = QApplication::activeModalWidget();
+        if (widget && modal && widget->window() == modal)
+            return false;
+        return true;
+    }
+
+private:
+    QPointer<QWidget> m_stop;
+};
+
+} // namespace
+
+// One tick's motion. A tick that takes longer than about a second lets the
+// window answer Stop and closing, shows its progress, and is abandoned by
+// either: the bodies are then as before it. Returns whether the tick is
+// whole; after an abandoned tick the window may be gone.
+bool TForm1::RunTickMotion()
+{
+    const QPointer<TForm1> self(this);
+    // Kept by the window's destructor until the tick has returned.
+    TUniverse *universe = Universe;
+    QElapsedTimer clock;
+    clock.start();
+    qint64 answered = 0;
+    std::optional<TTickInputGuard> guard;
+    auto poll = [&](double done) {
+        const qint64 now = clock.elapsed();
+        if (now < kAnswerAfterMs || now - answered < kAnswerEveryMs)
+            return true;
+        if (!guard)
+            guard.emplace(Start);
+        ShowTickProgress(done);
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        answered = clock.elapsed();
+        return self && !m_abandonTick;
+    };
+
+    m_ticking = true;
+    m_abandonTick = false;
+    // The tick's end in every way it can end: returned, abandoned or thrown.
+    struct End {
+        TForm1 *form;
+        const QPointer<TForm1> &self;
+        std::optional<TTickInputGuard> &guard;
+        ~End()
+        {
+            guard.reset();
+            if (!self)
+                return;
+            form->m_ticking = false;
+            if (form->m_tickProgress)
+                form->m_tickProgress->hide();
+        }
+    } end{this, self, guard};
+    const bool whole = universe->AdvanceTick(universe->FTimeScale, poll);
+    if (!self)
+        return false;
+    // A whole tick ends in a refresh anyway; an abandoned one refreshes for
+    // a resize that waited.
+    if (std::exchange(m_rearrangeAfterTick, false) && !whole) {
+        m_ticking = false;
+        Rearrange();
+    }
+    return whole;
+}
+
+void TForm1::ShowTickProgress(double done)
+{
+    if (!m_tickProgress) {
+        m_tickProgress = new QLabel(this);
+        m_tickProgress->setObjectName(QStringLiteral("TickProgress"));
+        m_tickProgress->setAutoFillBackground(true);
+        m_tickProgress->setPalette(Popis->palette());
+    }
+    m_tickProgress->setText(
+        QStringLiteral(" This tick is %1 % done; Stop abandons it ")
+            .arg(int(std::floor(done * 100.0))));
+    m_tickProgress->adjustSize();
+    // In the view's lower left corner, inside its frame.
+    const QRect view = Universe->geometry();
+    m_tickProgress->move(view.left() + 2, view.bottom() - 1 - m_tickProgress->height());
+    m_tickProgress->raise();
+    m_tickProgress->show();
 }
 
 void TForm1::ReportTickError(const QString &text)
@@ -544,6 +693,7 @@ void TForm1::ExitClick() { close(); }
 void TForm1::closeEvent(QCloseEvent *event)
 {
     Timer1->stop();
+    m_abandonTick = true;
     if (::Preferences)
         ::Preferences->hide();
     event->accept();

@@ -78,6 +78,8 @@ private:
     void ListNamesShowing(const QString &text);
     void ReadTrack(bool userEdit);
     void ReportTickError(const QString &text);
+    bool RunTickMotion();
+    void ShowTickProgress(double done);
     void StopRun();
     void CreateSystemMenu();
     void OpenSystemClick();
@@ -86,6 +88,13 @@ private:
     bool m_alive = false;    // false while being built or torn down: no handler runs
     QString m_reportedTrack; // the invalid track text whose message was shown
     QString m_systemFolder;  // where the file dialogs start: the last folder used
+    // A tick that runs long lets the window answer Stop and closing: meanwhile
+    // no other tick starts, a resize waits for the tick's end, and Stop or
+    // closing abandons it. Its progress shows in the view's corner.
+    bool m_ticking = false;
+    bool m_abandonTick = false;
+    bool m_rearrangeAfterTick = false;
+    QLabel *m_tickProgress = nullptr; // owned by the window; made at the first long tick
 };
 
 extern TForm1 *Form1;
