@@ -269,8 +269,13 @@ QString TextProblem(const QByteArray &document)
                    .arg(wide ? QStringLiteral("UTF-32") : QStringLiteral("UTF-16")) +
                notUtf8;
     }
-    if (document.size() >= 2 && document[0] == '\0' && document[1] != '\0')
-        return QStringLiteral("it looks like UTF-16 text (it starts with a NUL byte)") + notUtf8;
+    if (document.size() >= 4 && document[0] == '\0') {
+        const bool wide = document[1] == '\0' && document[2] == '\0' && document[3] != '\0';
+        if (wide || document[1] != '\0')
+            return QStringLiteral("it looks like %1 text (it starts with NUL bytes)")
+                       .arg(wide ? QStringLiteral("UTF-32") : QStringLiteral("UTF-16")) +
+                   notUtf8;
+    }
 
     const auto *bytes = reinterpret_cast<const unsigned char *>(document.constData());
     const qsizetype n = document.size();
