@@ -24,9 +24,11 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalBlocker>
 #include <QTimer>
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <utility>
@@ -86,9 +88,34 @@ TForm1::TForm1()
     // margins, and beside it a view wide enough for the scale bar's legend.
     setMinimumSize(CheckedAdd(Popis->geometry().right() + 1 + 10, PlanetInfo->width() + 10),
                    Simulation->height() + PlanetInfo->height() + 30);
+    FitOnScreen();
     FormCreate();
     CreateSystemMenu();
     m_alive = true;
+}
+
+// A screen whose available area is smaller than the opening window (a small
+// screen, or a high-DPI one at a large scale factor) gets a window that fits
+// it, as small as it must be but no smaller than its minimum, moved only as
+// far as it must be.
+void TForm1::FitOnScreen()
+{
+    const QScreen *screen = QGuiApplication::screenAt(pos());
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect area = screen->availableGeometry();
+    // The frame's share of the opening window: 638 × 574 outside, 630 × 547 inside.
+    const QSize frame(8, 27);
+    const QSize fitted = size().boundedTo(area.size() - frame).expandedTo(minimumSize());
+    if (fitted != size())
+        resize(fitted);
+    const QSize outer = fitted + frame;
+    const int x = std::max(area.left(), std::min(pos().x(), area.right() + 1 - outer.width()));
+    const int y = std::max(area.top(), std::min(pos().y(), area.bottom() + 1 - outer.height()));
+    if (QPoint(x, y) != pos())
+        move(x, y);
 }
 
 TForm1::~TForm1()

@@ -73,6 +73,7 @@ protected:
 
 private:
     void CreateControls();
+    void FitOnScreen();
     void SetNameText(const QString &text);
     void InsertName(const QString &name);
     void ListNamesShowing(const QString &text);
