@@ -131,8 +131,8 @@ TForm1::~TForm1()
         disconnect(child, nullptr, this, nullptr);
     Timer1->stop();
     if (m_ticking) {
-        // Destroyed from a long tick's event handling: the tick still steps
-        // the bodies when it returns, and deletes nothing it left.
+        // Destroyed from a long tick's event handling: the tick returns into
+        // the universe, which goes once the tick has returned.
         Universe->setParent(nullptr);
         Universe->deleteLater();
     } else {
