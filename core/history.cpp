@@ -215,7 +215,7 @@ bool RestoreState(TUniverse &u, TUniverse **ref, const TUniverseState &state,
 {
     const bool remake = !SameNamesInOrder(u, state);
     if (remake) {
-        u.RemoveAllPlanets();
+        u.DeleteAllPlanets();
         // The list is newest first: adding the oldest first gives it back in
         // its order, and the circles stacked as they were, newest on top.
         for (auto it = state.bodies.rbegin(); it != state.bodies.rend(); ++it) {
@@ -225,6 +225,9 @@ bool RestoreState(TUniverse &u, TUniverse **ref, const TUniverseState &state,
             if (made)
                 made(*cell);
         }
+        // New circles have requests waiting; handled in one pass, as opening
+        // a file does.
+        TUniverse::SendBodyEvents();
     }
     size_t i = 0;
     for (TPlanetNode *node = u.FPlanets; node; node = node->next, ++i) {

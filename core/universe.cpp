@@ -8,6 +8,9 @@
 #include "core/tick.h"
 #include "platform/errors.h"
 
+#include <QCoreApplication>
+
+#include <algorithm>
 #include <stdexcept>
 
 // ---- TPlanet -------------------------------------------------------------
@@ -179,7 +182,7 @@ TUniverse::TUniverse(QWidget *owner) : QFrame(owner), FImage(new TImage(this))
     FForceScale = 0.0;
 }
 
-TUniverse::~TUniverse() { RemoveAllPlanets(); }
+TUniverse::~TUniverse() { DeleteAllPlanets(); }
 
 void TUniverse::AddPlanet(PPlanet planet)
 {
@@ -219,18 +222,43 @@ void TUniverse::DeletePlanet(const QString &name)
     --m_count;
 }
 
-void TUniverse::RemoveAllPlanets()
+void TUniverse::DeleteAllPlanets()
 {
+    // A widget leaving its parent is looked for in the parent's child list
+    // from the front, and taken out of it cheaply only at the front. The
+    // bodies follow the drawing surface there, oldest first: with the surface
+    // moved to the back, deleting the oldest body first finds each at once.
+    // The surface goes back below the circles afterwards.
+    std::vector<PPlanet> oldestFirst;
+    oldestFirst.reserve(size_t(m_count));
+    for (TPlanetNode *node = FPlanets; node;) {
+        TPlanetNode *next = node->next;
+        oldestFirst.push_back(node->planet);
+        delete node;
+        node = next;
+    }
+    FPlanets = nullptr;
     FSitOn = nullptr;
     FLookAt = nullptr;
-    while (FPlanets) {
-        TPlanetNode *node = FPlanets;
-        FPlanets = node->next;
-        delete *node->planet;
-        delete node->planet;
-        delete node;
-    }
     m_count = 0;
+    if (oldestFirst.empty())
+        return;
+    // A widget deleted with an event still posted to it has the whole queue
+    // searched for it. A new widget has a polish request waiting, and a
+    // moved one an update: sent now, as the event loop would, in one pass.
+    SendBodyEvents();
+    FImage->raise();
+    for (auto cell = oldestFirst.rbegin(); cell != oldestFirst.rend(); ++cell) {
+        delete **cell;
+        delete *cell;
+    }
+    FImage->lower();
+}
+
+void TUniverse::SendBodyEvents()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::PolishRequest);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateLater);
 }
 
 void TUniverse::ListNames(QStringList &names) const
@@ -241,10 +269,80 @@ void TUniverse::ListNames(QStringList &names) const
 
 void TUniverse::Step(double dt) { StepMany(dt, 1); }
 
-bool TUniverse::AdvanceTick(double seconds, const TTickPoll &)
+namespace {
+
+// Between two polls a tick runs about this many pair evaluations: some ten
+// milliseconds of work, so that a poll comes often enough for a window to
+// answer, and a small system still runs its whole tick in one call.
+constexpr double kPairsBetweenPolls = 2e6;
+
+// What a tick changes, taken before it, so that an abandoned tick can put it
+// all back bit for bit: every body's position, velocity and force, the
+// elapsed time and the integrator's state.
+class TTickUndo {
+public:
+    explicit TTickUndo(const TUniverse &u) : m_elapsed(u.FElapsed), m_state(u.FIntegratorState)
+    {
+        for (const TPlanetNode *node = u.FPlanets; node; node = node->next) {
+            const TPlanet &b = **node->planet;
+            m_motion.push_back({b.FPosition, b.FVelocity, b.FForce});
+        }
+    }
+
+    void Restore(TUniverse &u) const
+    {
+        auto motion = m_motion.begin();
+        for (TPlanetNode *node = u.FPlanets; node; node = node->next, ++motion) {
+            TPlanet &b = **node->planet;
+            b.FPosition = motion->position;
+            b.FVelocity = motion->velocity;
+            b.FForce = motion->force;
+        }
+        u.FElapsed = m_elapsed;
+        u.FIntegratorState = m_state;
+    }
+
+private:
+    struct Motion {
+        TVector position, velocity, force;
+    };
+    std::vector<Motion> m_motion;
+    double m_elapsed;
+    TIntegratorState m_state;
+};
+
+} // namespace
+
+bool TUniverse::AdvanceTick(double seconds, const TTickPoll &poll)
 {
-    StepMany(seconds / double(kStepsPerTick), kStepsPerTick);
+    const double dt = seconds / double(kStepsPerTick);
+    if (!poll) {
+        StepMany(dt, kStepsPerTick);
+    } else {
+        const TTickUndo before(*this);
+        if (!StepManyPolled(dt, kStepsPerTick, poll)) {
+            before.Restore(*this);
+            return false;
+        }
+    }
     FElapsed += seconds;
+    return true;
+}
+
+// The steps in runs between polls. The steps carry nothing from one run to
+// the next but the bodies' own values, so the bodies end with the very bits
+// one StepMany of all of them gives.
+bool TUniverse::StepManyPolled(double dt, int count, const TTickPoll &poll)
+{
+    const double pairs = 0.5 * double(m_count) * double(m_count - 1);
+    const int run = int(std::clamp(kPairsBetweenPolls / std::max(pairs, 1.0), 1.0, double(count)));
+    for (int done = 0; done < count;) {
+        const int steps = std::min(run, count - done);
+        StepMany(dt, steps);
+        done += steps;
+        if (!poll(double(done) / double(count)))
+            return false;
+    }
     return true;
 }
 

@@ -127,6 +127,13 @@ struct TIntegratorState {
 // returning false abandons the tick.
 using TTickPoll = std::function<bool(double done)>;
 
+// The most bodies a universe holds. Every body is a child widget of the view,
+// and Qt paints overlapping sibling widgets by recursion, one level of the
+// stack per visible circle: about 28 000 circles overflow a thread's default
+// 8 MiB stack. The editor and the system files stop at this count, which
+// keeps a wide margin below that and a file of it opens in well under a second.
+constexpr int kMostBodies = 10000;
+
 // How many threads turn the bodies when the camera looks at one. 0, the
 // default, leaves it to the frame: every core for long tracks, one thread for
 // short ones. A count of 1 or more makes every look-at use that many, so that
@@ -142,6 +149,15 @@ public:
     void AddPlanet(PPlanet planet);
     PPlanet FindPlanet(const QString &name) const;
     void DeletePlanet(const QString &name);
+    // Deletes every body, as DeletePlanet for each name would, in time
+    // proportional to their number.
+    void DeleteAllPlanets();
+    // Delivers the events Qt posts to new and moved circles, which the event
+    // loop would deliver later. Qt searches the whole queue of posted events
+    // when a widget posts a layout request or is deleted while events wait
+    // for it: after adding many bodies at once, call this before they are
+    // drawn, or adding and deleting them takes time quadratic in their number.
+    static void SendBodyEvents();
     void ListNames(QStringList &names) const;
     // One time step of dt seconds for every body.
     void Step(double dt);
@@ -165,8 +181,6 @@ public:
     // The track length the last frame was drawn with.
     int32_t FrameTrackLength() const { return m_frameTrackLength; }
     void SetFrameTrackLength(int32_t length) { m_frameTrackLength = length; }
-    // Deletes every body, as DeletePlanet does one.
-    void RemoveAllPlanets();
     // The frame's camera alone: moves the bodies to sit on the sit-on anchor
     // and turns them to look at the look-at anchor, as Redraw does before it
     // draws. A run without a window calls it after every tick, so that its
@@ -198,6 +212,8 @@ private:
         std::exception_ptr error;
     };
 
+    // count steps of dt in runs, asking poll after each; false if it said to stop.
+    bool StepManyPolled(double dt, int count, const TTickPoll &poll);
     void ApplySitOn();
     void ApplyLookAt();
     void DrawFrame(bool record);

@@ -86,13 +86,24 @@ TImage::~TImage() = default;
 
 void TImage::FollowSize()
 {
-    const QSize wanted(std::max(width(), 0), std::max(height(), 0));
-    if (m_image.size() == wanted)
+    // On a high-DPI screen the image has the screen's pixels, and the
+    // painter's coordinates stay the widget's: a one-pixel line is one
+    // pixel of the screen, not a block of them.
+    const qreal ratio = devicePixelRatioF();
+    const QSize wanted(std::max(qRound(width() * ratio), 0), std::max(qRound(height() * ratio), 0));
+    if (m_image.size() == wanted && m_image.devicePixelRatio() == ratio)
         return;
     m_painter.reset();
     QImage resized(wanted, QImage::Format_RGB32);
+    resized.setDevicePixelRatio(ratio);
     resized.fill(Qt::black);
     m_image.swap(resized);
+}
+
+QRectF TImage::ClipBox() const
+{
+    const QSizeF size = m_image.deviceIndependentSize();
+    return QRectF(-2.0, -2.0, size.width() + 4.0, size.height() + 4.0);
 }
 
 // The painter stays open from frame to frame: opening one costs several
@@ -167,7 +178,7 @@ void TImage::StrokeLine(QPoint from, QPoint to)
     if (m_image.isNull())
         return;
     double ax = from.x(), ay = from.y(), bx = to.x(), by = to.y();
-    const QRectF box(-2.0, -2.0, m_image.width() + 4.0, m_image.height() + 4.0);
+    const QRectF box = ClipBox();
     if (ClipSegment(ax, ay, bx, by, box))
         Painter().drawLine(QLineF(ax, ay, bx, by));
 }
@@ -181,10 +192,10 @@ void TImage::Polyline(const QPoint *points, int count)
         return;
     std::vector<QLineF> &lines = m_lines;
     lines.clear();
-    const QRectF box(-2.0, -2.0, m_image.width() + 4.0, m_image.height() + 4.0);
+    const QRectF box = ClipBox();
     // Clipping leaves a segment whose ends are both inside the box exactly as
     // it is, so most segments can skip it.
-    const int left = -2, top = -2, right = m_image.width() + 2, bottom = m_image.height() + 2;
+    const int left = -2, top = -2, right = int(box.right()), bottom = int(box.bottom());
     auto inside = [&](QPoint p) {
         return p.x() >= left && p.x() <= right && p.y() >= top && p.y() <= bottom;
     };
@@ -199,8 +210,10 @@ void TImage::Polyline(const QPoint *points, int count)
     // Segments of an opaque pen whose ends are both pixels of the image are
     // painted here; the engine gets the rest. All are of one colour, so the
     // order in which their pixels are painted does not show.
+    // At a device pixel ratio other than 1 the engine scales every segment.
     const int width = m_image.width(), height = m_image.height();
-    const bool plotted = opaque && width <= kMostPlotted && height <= kMostPlotted &&
+    const bool plotted = opaque && m_image.devicePixelRatio() == 1.0 && width <= kMostPlotted &&
+                         height <= kMostPlotted &&
                          (m_image.format() == QImage::Format_RGB32 ||
                           m_image.format() == QImage::Format_ARGB32_Premultiplied);
     auto pixel = [&](QPoint p) {
@@ -247,5 +260,12 @@ void TImage::paintEvent(QPaintEvent *event)
     // The image's painter may stay open: it draws straight into the pixels
     // read here.
     QPainter painter(this);
-    painter.drawImage(event->rect(), m_image, event->rect());
+    const QRect r = event->rect();
+    const qreal ratio = m_image.devicePixelRatio();
+    if (ratio == 1.0)
+        painter.drawImage(r, m_image, r);
+    else
+        painter.drawImage(QRectF(r), m_image,
+                          QRectF(r.x() * ratio, r.y() * ratio, r.width() * ratio,
+                                 r.height() * ratio));
 }

@@ -34,6 +34,8 @@ public:
     // Ends the drawing of a frame and schedules the widget's repaint.
     void Flush();
 
+    // The picture, with the screen's pixels: its device pixel ratio is the
+    // widget's, and its size the widget's times that ratio.
     const QImage &Picture() const { return m_image; }
     QPoint PenPos() const { return m_penPos; }
 
@@ -45,6 +47,9 @@ private:
     const QPen &Pen(const QColor &color);
     const QBrush &Brush(const QColor &color);
     void StrokeLine(QPoint from, QPoint to);
+    // Where segments are clipped: the image's area in the widget's
+    // coordinates, two pixels wider on each side.
+    QRectF ClipBox() const;
 
     static constexpr std::size_t kKeptStyles = 8;
 

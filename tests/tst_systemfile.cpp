@@ -14,6 +14,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
+#include <QStringEncoder>
 #include <QMenu>
 #include <QTemporaryDir>
 
@@ -22,6 +24,9 @@
 #include <optional>
 #include <random>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace {
@@ -132,6 +137,70 @@ QJsonObject WithBody(int i, const QString &key, const QJsonValue &value)
 
 QByteArray Text(const QJsonObject &o) { return QJsonDocument(o).toJson(); }
 
+// A file system of 64 KiB mounted on a folder for its lifetime (root only).
+struct SmallDisk {
+    QString folder;
+    bool mounted = false;
+    explicit SmallDisk(const QString &on) : folder(on)
+    {
+        mounted = QProcess::execute("mount", {"-t", "tmpfs", "-o", "size=64k", "tmpfs", on}) == 0;
+    }
+    ~SmallDisk()
+    {
+        if (mounted)
+            QProcess::execute("umount", {folder});
+    }
+    SmallDisk(const SmallDisk &) = delete;
+    SmallDisk &operator=(const SmallDisk &) = delete;
+};
+
+// A Unix domain socket bound to a path, for its lifetime.
+class SocketFile {
+public:
+    explicit SocketFile(const QString &path) : m_fd(::socket(AF_UNIX, SOCK_STREAM, 0))
+    {
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const QByteArray name = QFile::encodeName(path);
+        if (m_fd < 0 || name.size() >= qsizetype(sizeof address.sun_path))
+            qFatal("cannot make a socket at %s", name.constData());
+        std::copy(name.begin(), name.end(), address.sun_path);
+        if (::bind(m_fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 ||
+            ::listen(m_fd, 1) != 0)
+            qFatal("cannot bind a socket to %s", name.constData());
+    }
+    ~SocketFile() { ::close(m_fd); }
+    SocketFile(const SocketFile &) = delete;
+    SocketFile &operator=(const SocketFile &) = delete;
+
+private:
+    int m_fd;
+};
+
+// Limits the program's address space to what it uses now and room more, for
+// its lifetime.
+class AddressSpaceLimit {
+public:
+    explicit AddressSpaceLimit(rlim_t room)
+    {
+        getrlimit(RLIMIT_AS, &m_before);
+        QFile statm("/proc/self/statm");
+        if (!statm.open(QIODevice::ReadOnly))
+            qFatal("no /proc/self/statm");
+        const rlim_t used = statm.readAll().split(' ').front().toULongLong() * rlim_t(getpagesize());
+        struct rlimit limit = m_before;
+        limit.rlim_cur = used + room;
+        if (setrlimit(RLIMIT_AS, &limit) != 0)
+            qFatal("cannot limit the address space");
+    }
+    ~AddressSpaceLimit() { setrlimit(RLIMIT_AS, &m_before); }
+    AddressSpaceLimit(const AddressSpaceLimit &) = delete;
+    AddressSpaceLimit &operator=(const AddressSpaceLimit &) = delete;
+
+private:
+    struct rlimit m_before {};
+};
+
 // A key left out of the document (QJsonValue() would be null).
 const QJsonValue kMissing(QJsonValue::Undefined);
 
@@ -240,7 +309,7 @@ void TestSystemFile::busyState()
     QCOMPARE(ActivePlanet, Universe->FindPlanet("Moon"));
     for (int tick = 0; tick < 3; ++tick)
         Form1->Timer1Timer();
-    Form1->StartClick(); // running: opening stops it first, good file or bad
+    Form1->StartClick(); // running: a good file stops it, a bad one does not
     uitest::Type(Form1->Polomer, "12");
     QCOMPARE(m_messages, QStringList());
 }
@@ -382,6 +451,83 @@ void TestSystemFile::refusesBadFile_data()
     nan.replace("123456789", "NaN");
     QTest::newRow("NaN radius") << nan << "not a finite double"
                                 << "";
+    // The text itself: its encoding, a NUL byte, numbers beyond a double.
+    QByteArray nul = good;
+    nul.insert(good.indexOf("Planet"), '\0');
+    QTest::newRow("NUL byte") << nul
+                              << QString("it holds a NUL byte at byte %1, which no text file has")
+                                     .arg(good.indexOf("Planet"))
+                              << "";
+    const QString text = QString::fromUtf8(good);
+    auto utf16 = [&](QStringConverter::Encoding encoding, bool mark) {
+        QStringEncoder encoder(encoding, mark ? QStringConverter::Flag::WriteBom
+                                              : QStringConverter::Flag::Default);
+        return QByteArray(encoder(text));
+    };
+    QTest::newRow("UTF-16 with its mark")
+        << utf16(QStringConverter::Utf16LE, true)
+        << "it is UTF-16 text (it starts with a UTF-16 byte order mark); system files are UTF-8"
+        << "";
+    QTest::newRow("UTF-16 big-endian with its mark")
+        << utf16(QStringConverter::Utf16BE, true) << "it is UTF-16 text"
+        << "";
+    QTest::newRow("UTF-16 without a mark") << utf16(QStringConverter::Utf16LE, false)
+                                           << "it looks like UTF-16 text"
+                                           << "";
+    QTest::newRow("UTF-32 with its mark") << utf16(QStringConverter::Utf32LE, true)
+                                          << "it is UTF-32 text"
+                                          << "";
+    QTest::newRow("UTF-32 big-endian without a mark")
+        << utf16(QStringConverter::Utf32BE, false) << "it looks like UTF-32 text"
+        << "";
+    QByteArray latin1 = good;
+    latin1.replace("Moon", "M\xF6ne");
+    QTest::newRow("Latin-1 text")
+        << latin1
+        << QString("it is not UTF-8 text: the byte 0xF6 at byte %1 is no part of a UTF-8 character")
+               .arg(latin1.indexOf('\xF6'))
+        << "";
+    QByteArray plus = Text(WithBody(1, "mass", 123456789));
+    const qsizetype plusAt = plus.indexOf("123456789");
+    plus.replace("123456789", "+1");
+    QTest::newRow("plus sign")
+        << plus
+        << QString("a syntax error at byte %1: \"+1\" is not a JSON number (a JSON number has no "
+                   "plus sign)")
+               .arg(plusAt)
+        << "";
+    QByteArray tiny = Text(WithBody(1, "mass", 123456789));
+    const qsizetype tinyAt = tiny.indexOf("123456789");
+    tiny.replace("123456789", "1e-99999999999999999999");
+    QTest::newRow("number too close to zero")
+        << tiny
+        << QString("the number 1e-99999999999999999999 at byte %1 is too close to zero for a "
+                   "double")
+               .arg(tinyAt)
+        << "";
+    QByteArray huge = Text(WithBody(1, "mass", 123456789));
+    const qsizetype hugeAt = huge.indexOf("123456789");
+    huge.replace("123456789", "-2.5E400");
+    QTest::newRow("number too large")
+        << huge
+        << QString("the number -2.5E400 at byte %1 is too large: not a finite double").arg(hugeAt)
+        << "";
+    QByteArray comma = good;
+    comma.remove(comma.indexOf(",\n    \"lookAt\""), 1);
+    QTest::newRow("missing comma") << comma << "not JSON: a syntax error at byte"
+                                   << "";
+    // What is not a file, or too large to read.
+    QTest::newRow("pipe") << QByteArray() << "it is a pipe (FIFO), not a file"
+                          << "fifo";
+    QTest::newRow("link to a device") << QByteArray() << "it is a device, not a file"
+                                      << "device link";
+    QTest::newRow("socket") << QByteArray() << "it is a socket, not a file"
+                            << "socket";
+    QTest::newRow("a terabyte") << QByteArray()
+                                << "it is 1048576 MiB, larger than the 64 MiB a system file may have"
+                                << "huge";
+    QTest::newRow("not enough memory") << QByteArray() << "there is not enough memory to open it"
+                                       << "memory";
     QTest::newRow("zero distance unit")
         << Text(WithUnit("distance", 0)) << "\"units.distance\" is not greater than 0"
         << "";
@@ -434,11 +580,27 @@ void TestSystemFile::refusesBadFile()
     QFETCH(QString, special);
 
     QString path;
+    std::optional<SocketFile> socket;
     if (special == "missing") {
         path = m_dir->filePath("nowhere.planets");
     } else if (special == "folder") {
         path = m_dir->filePath("folder.planets");
         QVERIFY(QDir().mkdir(path));
+    } else if (special == "fifo") {
+        path = m_dir->filePath("fifo.planets");
+        QVERIFY(mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
+    } else if (special == "device link") {
+        path = m_dir->filePath("zero.planets");
+        QVERIFY(QFile::link("/dev/zero", path));
+    } else if (special == "socket") {
+        path = m_dir->filePath("socket.planets");
+        socket.emplace(path);
+        QVERIFY(QFileInfo::exists(path));
+    } else if (special == "huge" || special == "memory") {
+        // Sparse: a terabyte takes no room on the disk, but reading it would
+        // take all the time and memory there is.
+        path = write("huge.planets", QByteArray());
+        QVERIFY(QFile::resize(path, special == "huge" ? qint64(1) << 40 : qint64(48) << 20));
     } else {
         path = write("bad.planets", content);
         if (special == "unreadable") {
@@ -449,15 +611,26 @@ void TestSystemFile::refusesBadFile()
     }
 
     busyState();
+    // Still running, but no tick falls due while the message is answered.
+    Form1->Timer1->setInterval(3600 * 1000);
     const State before = State::Now();
+    std::optional<AddressSpaceLimit> limit;
+    if (special == "memory") {
+#if defined(__SANITIZE_ADDRESS__)
+        QSKIP("the address sanitizer reserves more address space than any limit allows");
+#endif
+        // Room for the message box, none for the file's 48 MiB.
+        limit.emplace(24 << 20);
+    }
     QVERIFY(!Form1->OpenSystem(path));
+    limit.reset();
     QCOMPARE(m_messages.size(), 1);
     QVERIFY2(m_messages.front().contains(QDir::toNativeSeparators(path)),
              qPrintable(m_messages[0]));
     QVERIFY2(m_messages.front().contains(problem), qPrintable(m_messages.front()));
-    // Stopped, as opening does first; everything else exactly as it was.
-    QCOMPARE(Form1->Start->text(), QStringLiteral("S&tart"));
-    Form1->StartClick();
+    // The run goes on, and everything else is exactly as it was.
+    QCOMPARE(Form1->Start->text(), QStringLiteral("S&top"));
+    QVERIFY(Form1->Timer1->isActive());
     COMPARE_STATES(State::Now(), before);
 }
 
@@ -560,18 +733,39 @@ void TestSystemFile::roundTrip()
 void TestSystemFile::failedSaveKeepsOldFile_data()
 {
     QTest::addColumn<QString>("how");
-    QTest::newRow("path is a folder") << "folder";
-    QTest::newRow("folder without write permission") << "read-only";
-    QTest::newRow("file size limit reached half-way") << "size limit";
+    QTest::addColumn<QString>("words");
+    QTest::newRow("path is a folder") << "folder"
+                                      << "cannot be saved";
+    QTest::newRow("folder without write permission") << "read-only"
+                                                     << "cannot be saved";
+    QTest::newRow("file size limit reached half-way")
+        << "size limit" << "it could not be written whole: the file would be larger than the "
+                           "system allows";
+    QTest::newRow("disk full half-way")
+        << "disk full" << "it could not be written whole: there is no space left on the disk";
 }
 
 void TestSystemFile::failedSaveKeepsOldFile()
 {
     QFETCH(QString, how);
-    QVERIFY(Form1->OpenSystem(":/examples/3-inner-planets.planets"));
+    QFETCH(QString, words);
+    // Forty bodies: a file of a few pages.
+    TSystem system;
+    for (int i = 0; i < 40; ++i)
+        system.bodies.push_back({QString("body %1").arg(i), {1e9 * i, 0, 1e10}, {0, 1e3, 0}, 1e24,
+                                 1e6, QColor(Qt::cyan)});
+    QVERIFY(Form1->OpenSystem(write("forty.planets", FormatSystem(system))));
     const QByteArray old = "an old file that must stay whole\n";
     const QString folder = m_dir->filePath("keep");
     QVERIFY(QDir().mkdir(folder));
+    std::optional<SmallDisk> disk;
+    if (how == "disk full") {
+        if (geteuid() != 0)
+            QSKIP("mounting a small file system needs root");
+        disk.emplace(folder);
+        if (!disk->mounted)
+            QSKIP("no small file system could be mounted here");
+    }
     QString path = folder + "/old.planets";
     {
         QFile file(path);
@@ -587,12 +781,22 @@ void TestSystemFile::failedSaveKeepsOldFile()
         if (geteuid() == 0)
             QSKIP("root writes into folders whatever their permissions");
         QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
-    } else {
+    } else if (how == "size limit") {
         // Writing past the limit fails with EFBIG once SIGXFSZ is ignored.
         std::signal(SIGXFSZ, SIG_IGN);
         struct rlimit small = before;
         small.rlim_cur = 200;
         QVERIFY(setrlimit(RLIMIT_FSIZE, &small) == 0);
+    } else {
+        // Filled up but for one page, less than the file needs.
+        QFile filler(folder + "/filler");
+        QVERIFY(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+        const QByteArray page(4096, 'x');
+        while (filler.write(page) == page.size()) {
+        }
+        filler.close();
+        QVERIFY(filler.resize(filler.size() - page.size()));
+        QVERIFY(FormatSystem(system).size() > 2 * page.size());
     }
     const bool saved = Form1->SaveSystem(path);
     setrlimit(RLIMIT_FSIZE, &before);
@@ -601,10 +805,12 @@ void TestSystemFile::failedSaveKeepsOldFile()
     QVERIFY(!saved);
     QCOMPARE(m_messages.size(), 1);
     QVERIFY2(m_messages.front().contains("cannot be saved"), qPrintable(m_messages.front()));
+    QVERIFY2(m_messages.front().contains(words), qPrintable(m_messages.front()));
     QFile file(folder + "/old.planets");
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), old);
     // No half-written file is left beside it.
+    QFile::remove(folder + "/filler");
     QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList({"old.planets"}));
 }
 

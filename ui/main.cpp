@@ -15,19 +15,25 @@
 #include "ui/systemfile.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QColorDialog>
 #include <QComboBox>
 #include <QCompleter>
+#include <QElapsedTimer>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalBlocker>
 #include <QTimer>
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
+#include <utility>
 
 // Program-wide, as the handlers and the units dialog reach them by these names:
 // the main window (owned by main()), the universe it shows (owned by the
@@ -85,11 +91,36 @@ TForm1::TForm1()
     setMinimumSize(CheckedAdd(Popis->geometry().right() + 1 + 10, PlanetInfo->width() + 10),
                    Simulation->height() + PlanetInfo->height() + 30);
     m_history = std::make_unique<THistory>();
+    FitOnScreen();
     FormCreate();
     CreateSystemMenu();
     CreateHistoryActions();
     ResetHistory();
     m_alive = true;
+}
+
+// A screen whose available area is smaller than the opening window (a small
+// screen, or a high-DPI one at a large scale factor) gets a window that fits
+// it, as small as it must be but no smaller than its minimum, moved only as
+// far as it must be.
+void TForm1::FitOnScreen()
+{
+    const QScreen *screen = QGuiApplication::screenAt(pos());
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect area = screen->availableGeometry();
+    // The frame's share of the opening window: 638 × 574 outside, 630 × 547 inside.
+    const QSize frame(8, 27);
+    const QSize fitted = size().boundedTo(area.size() - frame).expandedTo(minimumSize());
+    if (fitted != size())
+        resize(fitted);
+    const QSize outer = fitted + frame;
+    const int x = std::max(area.left(), std::min(pos().x(), area.right() + 1 - outer.width()));
+    const int y = std::max(area.top(), std::min(pos().y(), area.bottom() + 1 - outer.height()));
+    if (QPoint(x, y) != pos())
+        move(x, y);
 }
 
 TForm1::~TForm1()
@@ -104,7 +135,14 @@ TForm1::~TForm1()
     for (QObject *child : findChildren<QObject *>())
         disconnect(child, nullptr, this, nullptr);
     Timer1->stop();
-    delete Universe;
+    if (m_ticking) {
+        // Destroyed from a long tick's event handling: the tick returns into
+        // the universe, which goes once the tick has returned.
+        Universe->setParent(nullptr);
+        Universe->deleteLater();
+    } else {
+        delete Universe;
+    }
     Universe = nullptr;
     ActivePlanet = nullptr;
     if (Form1 == this)
@@ -215,7 +253,9 @@ void TForm1::FormCreate()
 void TForm1::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    if (m_alive)
+    if (m_ticking)
+        m_rearrangeAfterTick = true;
+    else if (m_alive)
         Reported(this, &TForm1::aktualize)();
 }
 
@@ -357,6 +397,14 @@ struct SavedBody {
 
 void TForm1::SaveClick()
 {
+    // A new body beyond the most a universe holds is refused before anything
+    // changes.
+    if (!ActivePlanet && Universe->PlanetCount() >= kMostBodies) {
+        ShowMessage(this, QStringLiteral("The system already has %1 bodies, the most it can hold: "
+                                         "no body was added.")
+                              .arg(kMostBodies));
+        return;
+    }
     BeginChange();
     const PPlanet pressedOn = ActivePlanet;
     PPlanet target = nullptr;
@@ -464,6 +512,7 @@ void TForm1::StartClick()
     } else {
         Start->setText(kStartCaption);
         Timer1->stop();
+        m_abandonTick = true;
     }
     UpdateHistoryActions();
 }
@@ -477,10 +526,11 @@ void TForm1::StopRun()
 
 void TForm1::Timer1Timer()
 {
-    if (!m_alive)
+    if (!m_alive || m_ticking)
         return;
     try {
-        Universe->AdvanceTick(Universe->FTimeScale);
+        if (!RunTickMotion())
+            return; // abandoned; the window may be gone
         Rearrange();
         m_history->RecordTick(*Universe, Track->text(), PlanetList->currentText());
         UpdateHistoryActions();
@@ -490,6 +540,140 @@ void TForm1::Timer1Timer()
         StopRun();
         ReportTickError(QString::fromUtf8(error.what()));
     }
+}
+
+namespace {
+
+// After this long a tick lets the window answer.
+constexpr qint64 kAnswerAfterMs = 1000;
+// While it answers, the window handles its events this often.
+constexpr qint64 kAnswerEveryMs = 40;
+
+// While a long tick runs, the bodies are half-way through it: only the Stop
+// button and the windows' closing may be used. Every other input to a widget
+// or an action is held back, except in a modal box that opens meanwhile.
+class TTickInputGuard : public QObject {
+public:
+    explicit TTickInputGuard(QWidget *stop) : m_stop(stop) { qApp->installEventFilter(this); }
+    ~TTickInputGuard() override { qApp->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseMove:
+        case QEvent::Wheel:
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::Shortcut:
+        case QEvent::ShortcutOverride:
+        case QEvent::ContextMenu:
+        case QEvent::InputMethod:
+        case QEvent::TouchBegin:
+        case QEvent::TouchUpdate:
+        case QEvent::TouchEnd:
+        case QEvent::TabletPress:
+        case QEvent::TabletRelease:
+        case QEvent::TabletMove:
+        case QEvent::DragEnter:
+        case QEvent::DragMove:
+        case QEvent::Drop:
+            break;
+        default:
+            return false;
+        }
+        // A window system's window hands the event on to its widgets.
+        if (watched->isWindowType())
+            return false;
+        if (watched == m_stop)
+            return false;
+        auto *widget = qobject_cast<QWidget *>(watched);
+        QWidget *modal = QApplication::activeModalWidget();
+        if (widget && modal && widget->window() == modal)
+            return false;
+        return true;
+    }
+
+private:
+    QPointer<QWidget> m_stop;
+};
+
+} // namespace
+
+// One tick's motion. A tick that takes longer than about a second lets the
+// window answer Stop and closing, shows its progress, and is abandoned by
+// either: the bodies are then as before it. Returns whether the tick is
+// whole; after an abandoned tick the window may be gone.
+bool TForm1::RunTickMotion()
+{
+    const QPointer<TForm1> self(this);
+    // Kept by the window's destructor until the tick has returned.
+    TUniverse *universe = Universe;
+    QElapsedTimer clock;
+    clock.start();
+    qint64 answered = 0;
+    std::optional<TTickInputGuard> guard;
+    auto poll = [&](double done) {
+        const qint64 now = clock.elapsed();
+        if (now < kAnswerAfterMs || now - answered < kAnswerEveryMs)
+            return true;
+        if (!guard)
+            guard.emplace(Start);
+        ShowTickProgress(done);
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        answered = clock.elapsed();
+        return self && !m_abandonTick;
+    };
+
+    m_ticking = true;
+    m_abandonTick = false;
+    // The tick's end in every way it can end: returned, abandoned or thrown.
+    struct End {
+        TForm1 *form;
+        const QPointer<TForm1> &self;
+        std::optional<TTickInputGuard> &guard;
+        ~End()
+        {
+            guard.reset();
+            if (!self)
+                return;
+            form->m_ticking = false;
+            if (form->m_tickProgress)
+                form->m_tickProgress->hide();
+        }
+    } end{this, self, guard};
+    const bool whole = universe->AdvanceTick(universe->FTimeScale, poll);
+    if (!self)
+        return false;
+    // A whole tick ends in a refresh anyway; an abandoned one refreshes for
+    // a resize that waited.
+    if (std::exchange(m_rearrangeAfterTick, false) && !whole) {
+        m_ticking = false;
+        Rearrange();
+    }
+    return whole;
+}
+
+void TForm1::ShowTickProgress(double done)
+{
+    if (!m_tickProgress) {
+        m_tickProgress = new QLabel(this);
+        m_tickProgress->setObjectName(QStringLiteral("TickProgress"));
+        m_tickProgress->setAutoFillBackground(true);
+        m_tickProgress->setPalette(Popis->palette());
+    }
+    m_tickProgress->setText(
+        QStringLiteral(" This tick is %1 % done; Stop abandons it ")
+            .arg(int(std::floor(done * 100.0))));
+    m_tickProgress->adjustSize();
+    // In the view's lower left corner, inside its frame.
+    const QRect view = Universe->geometry();
+    m_tickProgress->move(view.left() + 2, view.bottom() - 1 - m_tickProgress->height());
+    m_tickProgress->raise();
+    m_tickProgress->show();
 }
 
 void TForm1::ReportTickError(const QString &text)
@@ -589,6 +773,7 @@ void TForm1::ExitClick() { close(); }
 void TForm1::closeEvent(QCloseEvent *event)
 {
     Timer1->stop();
+    m_abandonTick = true;
     if (::Preferences)
         ::Preferences->hide();
     // A window of its own must not keep the program running.

@@ -106,11 +106,14 @@ protected:
 
 private:
     void CreateControls();
+    void FitOnScreen();
     void SetNameText(const QString &text);
     void InsertName(const QString &name);
     void ListNamesShowing(const QString &text);
     void ReadTrack(bool userEdit);
     void ReportTickError(const QString &text);
+    bool RunTickMotion();
+    void ShowTickProgress(double done);
     void StopRun();
     void CreateSystemMenu();
     void OpenSystemClick();
@@ -142,6 +145,13 @@ private:
     QActionGroup *m_integrators = nullptr;
     QLabel *m_elapsed = nullptr;
     TDiagnostics *m_diagnostics = nullptr;
+    // A tick that runs long lets the window answer Stop and closing: meanwhile
+    // no other tick starts, a resize waits for the tick's end, and Stop or
+    // closing abandons it. Its progress shows in the view's corner.
+    bool m_ticking = false;
+    bool m_abandonTick = false;
+    bool m_rearrangeAfterTick = false;
+    QLabel *m_tickProgress = nullptr; // owned by the window; made at the first long tick
 };
 
 extern TForm1 *Form1;

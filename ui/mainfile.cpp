@@ -6,6 +6,7 @@
 #include "core/tick.h"
 #include "platform/application.h"
 #include "platform/numtext.h"
+#include "ui/fileio.h"
 #include "ui/main.h"
 #include "ui/systemfile.h"
 #include "ui/systemio.h"
@@ -19,13 +20,13 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QSignalBlocker>
 
 #include <algorithm>
 #include <exception>
 #include <functional>
 #include <memory>
+#include <new>
 
 namespace {
 
@@ -34,14 +35,10 @@ const QString kFilter = QStringLiteral("Systems (*.planets);;All files (*)");
 // Reads and checks a file; returns what is wrong, or nothing.
 QString ReadSystemFile(const QString &path, TSystem &system)
 {
-    if (QFileInfo(path).isDir())
-        return QStringLiteral("it is a folder");
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QStringLiteral("it cannot be read (%1)").arg(file.errorString());
-    const QByteArray document = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return QStringLiteral("it cannot be read (%1)").arg(file.errorString());
+    QByteArray document;
+    const QString problem = ReadWholeFile(path, document);
+    if (!problem.isEmpty())
+        return problem;
     return ParseSystem(document, system);
 }
 
@@ -71,6 +68,7 @@ void Fill(TUniverse &u, TUniverse **ref, const TSystem &s,
             made(&p);
         u.AddPlanet(cell);
     }
+    TUniverse::SendBodyEvents();
     u.FSitOn = s.sitOn.isEmpty() ? nullptr : u.FindPlanet(s.sitOn);
     u.FLookAt = s.lookAt.isEmpty() ? nullptr : u.FindPlanet(s.lookAt);
     u.FIntegrator = s.integrator;
@@ -166,23 +164,26 @@ void TForm1::SaveSystemClick()
 
 bool TForm1::OpenSystem(const QString &path)
 {
-    // As the units dialog does: a system changes only while nothing runs.
-    StopRun();
-    BeginChange();
     TSystem system;
-    QString problem = ReadSystemFile(path, system);
-    if (problem.isEmpty())
-        problem = DrawProblem(system);
+    QString problem;
+    try {
+        problem = ReadSystemFile(path, system);
+        if (problem.isEmpty())
+            problem = DrawProblem(system);
+    } catch (const std::bad_alloc &) {
+        problem = QStringLiteral("there is not enough memory to open it");
+    }
     if (!problem.isEmpty()) {
         ShowMessage(this, QStringLiteral("The system file \"%1\" cannot be opened: %2.")
                               .arg(QDir::toNativeSeparators(path), problem));
         return false;
     }
 
-    QStringList names;
-    Universe->ListNames(names);
-    for (const QString &name : names)
-        Universe->DeletePlanet(name);
+    // As the units dialog does: a system changes only while nothing runs. A
+    // refused file has left a run going.
+    StopRun();
+    BeginChange();
+    Universe->DeleteAllPlanets();
     ActivePlanet = nullptr;
     Fill(*Universe, &Universe, system, [this](TPlanet *body) {
         connect(body, &TShape::clicked, this, Reported([this, body] { SetActivePlanet(body); }));
@@ -257,17 +258,5 @@ TSystem SystemOf(const TUniverse &u)
 QString WriteSystemFile(const QString &path, const TSystem &system)
 {
     // The old file stays whole until the new one is complete.
-    const QByteArray document = FormatSystem(system);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return file.errorString();
-    if (file.write(document) != document.size() || !file.flush()) {
-        // Flushed here, because commit() takes a write that stopped part-way
-        // (a full disk) for a whole one. Not committed, the temporary file
-        // goes and the old file stays.
-        return QStringLiteral("it could not be written whole (%1)").arg(file.errorString());
-    }
-    if (!file.commit())
-        return file.errorString();
-    return {};
+    return WriteWholeFile(path, FormatSystem(system));
 }

@@ -5,8 +5,10 @@
 #include "ui/systemfile.h"
 
 #include "core/tick.h"
+#include "core/universe.h"
 #include "platform/errors.h"
 #include "platform/numtext.h"
+#include "ui/fileio.h"
 #include "ui/prefs.h"
 
 #include <QJsonArray>
@@ -139,14 +141,13 @@ void ReadRunState(const QJsonObject &root, TSystem &s)
 
 void ReadDocument(const QByteArray &document, TSystem &s)
 {
+    const QString textProblem = TextProblem(document);
+    if (!textProblem.isEmpty())
+        Refuse(textProblem);
     QJsonParseError error;
     const QJsonDocument json = QJsonDocument::fromJson(document, &error);
-    if (error.error == QJsonParseError::IllegalNumber)
-        Refuse(
-            QStringLiteral("a number that is not a finite double, at byte %1").arg(error.offset));
     if (error.error != QJsonParseError::NoError)
-        Refuse(
-            QStringLiteral("not JSON: %1 at byte %2").arg(error.errorString()).arg(error.offset));
+        Refuse(JsonProblem(document, error.error, error.offset, error.errorString()));
     if (!json.isObject())
         Refuse(QStringLiteral("not a system file (the document is not a JSON object)"));
     const QJsonObject root = json.object();
@@ -194,6 +195,10 @@ void ReadDocument(const QByteArray &document, TSystem &s)
     const QJsonValue bodies = Member(root, QStringLiteral("bodies"), QStringLiteral("bodies"));
     if (!bodies.isArray())
         Refuse(QStringLiteral("\"bodies\" is not a list"));
+    if (bodies.toArray().size() > kMostBodies)
+        Refuse(QStringLiteral("it has %1 bodies, more than the %2 a system can hold")
+                   .arg(bodies.toArray().size())
+                   .arg(kMostBodies));
     std::set<QString> names;
     const QJsonArray list = bodies.toArray();
     for (qsizetype i = 0; i < list.size(); ++i) {
