@@ -126,24 +126,21 @@ bool SameFields(const Fields &a, const Fields &b)
            a.frameTrackLength == b.frameTrackLength && a.integrator == b.integrator;
 }
 
-// Writes the track of state into b's nodes, reusing them.
-void RestoreTrack(TPlanet &b, const TBodyState &s)
+// A body's values, its track's stamp and count of recorded points; not the
+// track itself.
+TBodyState ValuesOf(const TPlanet &b)
 {
-    TTrackPoint **link = &b.FTrack;
-    for (int k = 0; k < s.trackPoints; ++k) {
-        if (!*link)
-            *link = new TTrackPoint{nullptr, {0, 0, 0}};
-        (*link)->value = k == 0 ? s.trackNewest : OffsetAt(s, k);
-        link = &(*link)->next;
-    }
-    TTrackPoint *extra = *link;
-    *link = nullptr;
-    while (extra) {
-        TTrackPoint *older = extra->next;
-        delete extra;
-        extra = older;
-    }
-    b.TrackRewritten();
+    TBodyState body;
+    body.name = b.FName;
+    body.position = b.FPosition;
+    body.velocity = b.FVelocity;
+    body.force = b.FForce;
+    body.mass = b.FMass;
+    body.radius = b.FRadius;
+    body.colour = b.BrushColor();
+    body.trackStamp = b.TrackStamp();
+    body.trackRecords = b.TrackRecords();
+    return body;
 }
 
 bool SameNamesInOrder(const TUniverse &u, const TUniverseState &s)
@@ -239,7 +236,8 @@ bool RestoreState(TUniverse &u, TUniverse **ref, const TUniverseState &state,
         b.FMass = s.mass;
         b.FRadius = s.radius;
         b.SetBrushColor(s.colour);
-        RestoreTrack(b, s);
+        b.SetTrack(s.trackPoints,
+                   [&s](int k) { return k == 0 ? s.trackNewest : OffsetAt(s, k); });
         if (int(i) == state.sitOn)
             u.FSitOn = node->planet;
         if (int(i) == state.lookAt)
@@ -280,16 +278,7 @@ THistory::~THistory()
 // that is not so.
 bool THistory::CaptureGoingOn(const TPlanet &b, const TBodyState *p, TBodyState &body)
 {
-    body = TBodyState();
-    body.name = b.FName;
-    body.position = b.FPosition;
-    body.velocity = b.FVelocity;
-    body.force = b.FForce;
-    body.mass = b.FMass;
-    body.radius = b.FRadius;
-    body.colour = b.BrushColor();
-    body.trackStamp = b.TrackStamp();
-    body.trackRecords = b.TrackRecords();
+    body = ValuesOf(b);
     if (!p || p->trackStamp != b.TrackStamp() || b.TrackRecords() < p->trackRecords)
         return false;
     const int n = b.TrackPoints();
@@ -338,16 +327,7 @@ bool THistory::CaptureGoingOn(const TPlanet &b, const TBodyState *p, TBodyState 
 TBodyState THistory::CaptureBody(const TPlanet &b, const std::vector<const TTrackPoint *> &nodes,
                                  const TBodyState *p)
 {
-    TBodyState body;
-    body.name = b.FName;
-    body.position = b.FPosition;
-    body.velocity = b.FVelocity;
-    body.force = b.FForce;
-    body.mass = b.FMass;
-    body.radius = b.FRadius;
-    body.colour = b.BrushColor();
-    body.trackStamp = b.TrackStamp();
-    body.trackRecords = b.TrackRecords();
+    TBodyState body = ValuesOf(b);
     const int n = int(nodes.size());
     body.trackPoints = n;
     if (n > 0)

@@ -74,6 +74,25 @@ void TPlanet::TrackRewritten()
     m_trackPoints = TrackCount();
 }
 
+void TPlanet::SetTrack(int count, const std::function<TVector(int)> &valueAt)
+{
+    TTrackPoint **link = &FTrack;
+    for (int k = 0; k < count; ++k) {
+        if (!*link)
+            *link = new TTrackPoint{nullptr, {0, 0, 0}};
+        (*link)->value = valueAt(k);
+        link = &(*link)->next;
+    }
+    TTrackPoint *extra = *link;
+    *link = nullptr;
+    while (extra) {
+        TTrackPoint *older = extra->next;
+        delete extra;
+        extra = older;
+    }
+    TrackRewritten();
+}
+
 int TPlanet::TrackCount() const
 {
     int n = 0;

@@ -81,6 +81,10 @@ public:
     // recorded so far, each of which makes the newest point before it an
     // offset. Whoever rewrites older points calls TrackRewritten.
     void TrackRewritten();
+    // Makes the track count points, the k-th newest holding valueAt(k) (the
+    // newest a position, the others offsets), in the nodes it has where it
+    // can.
+    void SetTrack(int count, const std::function<TVector(int)> &valueAt);
     uint64_t TrackStamp() const { return m_trackStamp; }
     uint64_t TrackRecords() const { return m_trackRecords; }
     // The points in the track, as counted when it was last recorded or

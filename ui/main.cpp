@@ -375,21 +375,7 @@ struct SavedBody {
         b.FRadius = radius;
         // The track's points as they were, in the nodes it has now; a
         // trimmed point comes back in a node of its own.
-        TTrackPoint **link = &b.FTrack;
-        for (const TVector &value : track) {
-            if (!*link)
-                *link = new TTrackPoint{nullptr, value};
-            (*link)->value = value;
-            link = &(*link)->next;
-        }
-        TTrackPoint *extra = *link;
-        *link = nullptr;
-        while (extra) {
-            TTrackPoint *older = extra->next;
-            delete extra;
-            extra = older;
-        }
-        b.TrackRewritten();
+        b.SetTrack(int(track.size()), [this](int k) { return track[k]; });
     }
 };
 
