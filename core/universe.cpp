@@ -4,6 +4,7 @@
 // works on flat arrays (core/stepkernel) gathered once per batch of steps.
 #include "core/universe.h"
 
+#include "core/ias15.h"
 #include "core/stepkernel.h"
 #include "core/tick.h"
 #include "platform/errors.h"
@@ -236,8 +237,16 @@ void TUniverse::ListNames(QStringList &names) const
 
 void TUniverse::Step(double dt) { StepMany(dt, 1); }
 
-bool TUniverse::AdvanceTick(double seconds, const TTickPoll &)
+bool TUniverse::AdvanceTick(double seconds, const TTickPoll &poll)
 {
+    switch (FIntegrator) {
+    case TIntegrator::Leapfrog:
+        return AdvanceLeapfrog(seconds, poll);
+    case TIntegrator::IAS15:
+        return AdvanceIas15(seconds, poll);
+    case TIntegrator::Euler:
+        break;
+    }
     StepMany(seconds / double(kStepsPerTick), kStepsPerTick);
     FElapsed += seconds;
     return true;
