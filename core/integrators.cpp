@@ -16,13 +16,15 @@
 namespace {
 
 // Leapfrog steps in one call of the kernel when a poll waits between calls:
-// about a few milliseconds of pairs, and enough steps for the kernel to time
-// its thread count within the call (eight of its timing chunks).
+// about ten milliseconds of pairs on one core, and enough steps for the
+// kernel to time its thread count within the call (eight of its timing
+// chunks). Each call counts towards the kernel's next timing, so calls much
+// shorter would time it far more often than a tick without a poll does.
 int LeapfrogChunk(int n)
 {
     const double pairs = 0.5 * double(n) * double(n);
     const int timed = 8 * std::max(2, int(4e5 / pairs));
-    return std::max({1, timed, int(4e6 / (pairs + 50.0))});
+    return std::max({1, timed, int(std::min(2e7 / (pairs + 50.0), 1e9))});
 }
 
 } // namespace
