@@ -10,7 +10,6 @@
 // 15th order.
 #include "core/ias15.h"
 
-#include "core/tickpoll.h"
 #include "platform/errors.h"
 
 #include <algorithm>
@@ -150,7 +149,7 @@ void TIas15::Predict(double dt)
     }
 }
 
-double TIas15::Correct(double dt)
+bool TIas15::Correct(double dt, double &error)
 {
     const size_t coords = 3 * size_t(m_n);
     double *b[7], *g[7];
@@ -194,10 +193,12 @@ double TIas15::Correct(double dt)
         largest = lastLargest;
         if (largest == 0.0 || change <= kConverged * largest)
             break;
-        const double error = change / largest;
-        if (iteration >= 2 && error >= previous)
+        const double ratio = change / largest;
+        if (iteration >= 2 && ratio >= previous)
             break;
-        previous = error;
+        previous = ratio;
+        if (!m_clock->Go(m_done))
+            return false;
     }
 
     double b6 = 0;
@@ -205,7 +206,8 @@ double TIas15::Correct(double dt)
         b6 = std::max(b6, std::fabs(b[6][k]));
     // A step without accelerations, or whose last coefficient vanishes,
     // makes no error this estimate can see.
-    return largest > 0.0 ? b6 / largest : 0.0;
+    error = largest > 0.0 ? b6 / largest : 0.0;
+    return true;
 }
 
 void TIas15::Finish(double dt)
@@ -270,6 +272,8 @@ bool TIas15::Tick(TIntegratorState &state, double g, double seconds, const TTick
     double proposal = carried && state.step != 0.0 ? std::copysign(state.step, seconds) : seconds;
     double t = 0;
     TPollClock clock(poll);
+    m_clock = &clock;
+    m_done = 0;
     for (;;) {
         // The tick ends exactly at seconds: the last step takes what is left,
         // and the one before it half of what is left where a whole step would
@@ -290,7 +294,9 @@ bool TIas15::Tick(TIntegratorState &state, double g, double seconds, const TTick
             if (t + dt == t)
                 throw EMathError("Floating point underflow");
             Predict(dt);
-            const double error = Correct(dt);
+            double error = 0;
+            if (!Correct(dt, error))
+                return false;
             // Tiny errors (or none) let the step grow as far as it may.
             ratio = error > 1e-300 ? std::pow(kEpsilon / error, 1.0 / 7.0) : 1.0 / kSafety;
             if (ratio >= kSafety)
@@ -311,7 +317,8 @@ bool TIas15::Tick(TIntegratorState &state, double g, double seconds, const TTick
         if (last)
             break;
         t += dt;
-        if (!clock.Go(t / seconds))
+        m_done = t / seconds;
+        if (!clock.Go(m_done))
             return false;
     }
 

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "core/stepkernel.h"
+#include "core/tickpoll.h"
 #include "core/universe.h"
 
 #include <vector>
@@ -45,14 +46,19 @@ private:
     // The expansion b (and g) for a step of dt, extrapolated from the last
     // step's, or zero without one.
     void Predict(double dt);
-    // The corrector for a step of dt; returns the step's error estimate.
-    double Correct(double dt);
+    // The corrector for a step of dt: false if the poll abandoned the tick
+    // meanwhile, otherwise true with the step's error estimate in error.
+    bool Correct(double dt, double &error);
     // The positions and velocities at the step's end, with their rounding
     // errors carried.
     void Finish(double dt);
 
     int m_n = 0;
     double m_g = 0;
+    // While a tick runs: its poll, and the share of it done before the step
+    // in hand.
+    TPollClock *m_clock = nullptr;
+    double m_done = 0;
     std::vector<double> m_kernelStore;
     TStepArrays m_k;
     std::vector<double> m_inverseMass;

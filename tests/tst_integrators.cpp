@@ -480,7 +480,7 @@ void TestIntegrators::pollThatGoesOnChangesNothing()
         return true;
     });
     QVERIFY(!asked.empty());
-    QVERIFY(asked.front() > 0 && asked.back() < 1);
+    QVERIFY(asked.front() >= 0 && asked.back() < 1);
     QVERIFY(std::is_sorted(asked.begin(), asked.end()));
     QVERIFY(SameBits(polled, run({})));
 }
