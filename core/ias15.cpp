@@ -160,9 +160,15 @@ bool TIas15::Correct(double dt, double &error)
     const double *x0 = x.data(), *v0 = v.data(), *a0 = m_a0.data(), *xe = m_xError.data();
     double *xp = m_xp.data(), *at = m_at.data();
 
+    // The largest acceleration at the step's start and at its substeps: the
+    // scale of the step's errors. (The last substep alone may have none,
+    // when the step carries bodies into contact.)
+    double start = 0;
+    for (size_t k = 0; k < coords; ++k)
+        start = std::max(start, std::fabs(a0[k]));
     double previous = 0, change = 0, largest = 0;
     for (int iteration = 0; iteration < kIterations; ++iteration) {
-        double lastChange = 0, lastLargest = 0;
+        double lastChange = 0, lastLargest = start;
         for (int n = 1; n < kNodes; ++n) {
             const double h = kRadau.h[n], dth = dt * h;
             for (size_t k = 0; k < coords; ++k) {
@@ -182,11 +188,10 @@ bool TIas15::Correct(double dt, double &error)
                 g[n - 1][k] = gk;
                 for (int j = 0; j < n; ++j)
                     b[j][k] += c[j] * d;
-                if (n == kNodes - 1) {
-                    // b6 changes by d alone (its coefficient is 1).
+                lastLargest = std::max(lastLargest, std::fabs(at[k]));
+                // b6 changes by d alone (its coefficient is 1).
+                if (n == kNodes - 1)
                     lastChange = std::max(lastChange, std::fabs(d));
-                    lastLargest = std::max(lastLargest, std::fabs(at[k]));
-                }
             }
         }
         change = lastChange;
@@ -299,7 +304,7 @@ bool TIas15::Tick(TIntegratorState &state, double g, double seconds, const TTick
                 return false;
             // Tiny errors (or none) let the step grow as far as it may.
             ratio = error > 1e-300 ? std::pow(kEpsilon / error, 1.0 / 7.0) : 1.0 / kSafety;
-            if (ratio >= kSafety)
+            if (ratio >= kSafety || std::fabs(dt * ratio) < kShortest * std::fabs(seconds))
                 break;
             dt *= ratio;
             last = false;

@@ -20,6 +20,11 @@ public:
     // step grows at most 1 / kSafety times.
     static constexpr double kEpsilon = 1e-9;
     static constexpr double kSafety = 0.25;
+    // A step this small against the tick is taken whatever its error: where
+    // bodies start or stop touching, their force switches on or off, and no
+    // step across that jump meets kEpsilon however short it is; this short,
+    // it costs nothing that shows.
+    static constexpr double kShortest = 1e-12;
     // The corrector stops once its last change is this small against the
     // largest acceleration, when it stops improving, or after kIterations.
     static constexpr double kConverged = 1e-16;

@@ -211,6 +211,8 @@ private slots:
     void forcesAfterATick_data();
     void forcesAfterATick();
     void emptyStateStartsAfresh();
+    void ias15PassesThroughTouchingBodies_data();
+    void ias15PassesThroughTouchingBodies();
 };
 
 void TestIntegrators::cleanup()
@@ -601,6 +603,45 @@ void TestIntegrators::emptyStateStartsAfresh()
     QVERIFY(w.u->AdvanceTick(60 * 86400.0));
     QVERIFY(fresh.u->AdvanceTick(60 * 86400.0));
     QVERIFY(SameBits(Take(*w.u), Take(*fresh.u)));
+}
+
+void TestIntegrators::ias15PassesThroughTouchingBodies_data()
+{
+    QTest::addColumn<int>("ticks");
+    QTest::newRow("in one tick") << 1;
+    QTest::newRow("in a hundred ticks") << 100;
+}
+
+// Two equal bodies fall onto each other from rest. Touching or overlapping,
+// they exert no force, so they pass through each other at the speed of
+// contact and climb out symmetrically: after twice the fall's time plus the
+// crossing's, they are at rest at the starting distance, mirrored. Free fall
+// from D to d under μ = 2Gm takes √(D³/2μ) (acos √x + √(x(1 - x))), x = d/D.
+// The force's jumps at contact cost the adaptive steps some accuracy, which
+// the bounds allow; passing through with the force on, or stopping at
+// contact, misses them by far.
+void TestIntegrators::ias15PassesThroughTouchingBodies()
+{
+    QFETCH(int, ticks);
+    World w;
+    const double m = 6e24, radius = 6.4e6, far = 4e8;
+    PlaceBody(w.u, "left", {-far / 2, 0, 0}, {0, 0, 0}, m, radius);
+    PlaceBody(w.u, "right", {far / 2, 0, 0}, {0, 0, 0}, m, radius);
+    w.u->FIntegrator = TIntegrator::IAS15;
+    const double mu = 2 * w.u->FGravity * m, contact = 2 * radius, x = contact / far;
+    const double fall = std::sqrt(far * far * far / (2 * mu)) *
+                        (std::acos(std::sqrt(x)) + std::sqrt(x * (1 - x)));
+    const double speed = std::sqrt(2 * mu * (1 / contact - 1 / far));
+    const double total = 2 * fall + 2 * contact / speed;
+    for (int k = 0; k < ticks; ++k)
+        QVERIFY(w.u->AdvanceTick(total / ticks));
+    const TPlanet &l = **w.u->FindPlanet("left"), &r = **w.u->FindPlanet("right");
+    const double apart = r.FPosition.x - l.FPosition.x;
+    const double moving = r.FVelocity.x - l.FVelocity.x;
+    qInfo("apart %.12g of the start, relative speed %.3g of contact's", apart / far,
+          moving / speed);
+    QVERIFY2(std::fabs(apart / far + 1) <= 1e-7, qPrintable(QString::number(apart / far)));
+    QVERIFY2(std::fabs(moving / speed) <= 1e-6, qPrintable(QString::number(moving / speed)));
 }
 
 QTEST_MAIN(TestIntegrators)
