@@ -47,7 +47,7 @@ int RunSteps(TStepArrays &a, double g, double dt, int count);
 // its position; a massless body keeps its velocity. Leapfrog's step is kick,
 // drift, kick: its tick is one KickDrift, then KickKickDrift steps (the last
 // step's closing kick and the next one's opening kick with the same forces),
-// then one Kick at the end positions, whose forces stay for the next tick.
+// then one Kick at the end positions, whose forces the bodies keep.
 enum class TMotion {
     Euler,         // the explicit Euler move of RunSteps
     KickDrift,     // a kick, then a drift

@@ -143,9 +143,12 @@ public:
     void StepMany(double dt, int count);
     // One timer tick's motion: seconds of simulated time with FIntegrator,
     // added to FElapsed once the tick is whole. Throws as StepMany does, the
-    // bodies then left as the last whole step made them and FElapsed as it
-    // was. A poll that answers false abandons the tick: every body is then
-    // as before it, and the call returns false.
+    // bodies then left as the last whole step made them (Euler) or as they
+    // were before the tick (the others), FElapsed and FIntegratorState as
+    // they were. A poll that answers false abandons the tick: every body is
+    // then as before it, and the call returns false. FForce afterwards holds
+    // the forces of the last Euler step's start, or those at the positions
+    // the tick ends with.
     bool AdvanceTick(double seconds, const TTickPoll &poll = {});
     // Metres per pixel at depth z.
     double DepthScale(double z) const;
