@@ -9,11 +9,13 @@
 #include "core/tick.h"
 #include "core/universe.h"
 #include "placebody.h"
-#include "ui/systemfile.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 #include <algorithm>
 #include <chrono>
@@ -135,15 +137,24 @@ void ExamplesIas15()
     std::printf("\nEach example, IAS15 tick against Euler tick (the example's time scale):\n");
     const QDir dir(SIM_EXAMPLES_DIR);
     for (const QString &name : dir.entryList({"*.planets"}, QDir::Files)) {
+        // The bodies in SI and the time scale, read straight from the file
+        // (the file format's reader belongs to the window's layer).
         QFile file(dir.filePath(name));
-        TSystem system;
-        if (!file.open(QIODevice::ReadOnly) || !ParseSystem(file.readAll(), system).isEmpty())
+        if (!file.open(QIODevice::ReadOnly))
             continue;
+        const QJsonObject system = QJsonDocument::fromJson(file.readAll()).object();
+        auto vector = [](const QJsonValue &v) {
+            const QJsonArray a = v.toArray();
+            return TVector{a[0].toDouble(), a[1].toDouble(), a[2].toDouble()};
+        };
         World euler, ias15;
         for (World *w : {&euler, &ias15}) {
-            for (const TSystemBody &b : system.bodies)
-                PlaceBody(w->u, b.name, b.position, b.velocity, b.mass, b.radius);
-            w->u->FTimeScale = system.timeScale;
+            for (const QJsonValue &v : system["bodies"].toArray()) {
+                const QJsonObject b = v.toObject();
+                PlaceBody(w->u, b["name"].toString(), vector(b["position"]),
+                          vector(b["velocity"]), b["mass"].toDouble(), b["radius"].toDouble());
+            }
+            w->u->FTimeScale = system["units"].toObject()["timeScale"].toDouble();
         }
         ias15.u->FIntegrator = TIntegrator::IAS15;
         // Many IAS15 ticks a turn: their cost varies along the orbits.

@@ -20,6 +20,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <random>
 #include <vector>
@@ -141,7 +142,8 @@ void Put(TUniverse &u, const Snapshot &s)
 
 template <class T> bool SameBits(const std::vector<T> &a, const std::vector<T> &b)
 {
-    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(T)) == 0;
+    return a.size() == b.size() &&
+           (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(T)) == 0);
 }
 
 bool SameBits(const TIntegratorState &a, const TIntegratorState &b)
@@ -449,9 +451,12 @@ void TestIntegrators::sameBitsOnEveryPathAndThreadCount()
             w.u->AdvanceTick(tick);
         return Take(*w.u);
     };
-    const Snapshot reference = run(TStepPath::Scalar, 1);
+    // The reference run, once per integrator.
+    static std::map<TIntegrator, Snapshot> references;
+    if (!references.count(integrator))
+        references[integrator] = run(TStepPath::Scalar, 1);
     const Snapshot here = run(path, threads);
-    QVERIFY(SameBits(here, reference));
+    QVERIFY(SameBits(here, references[integrator]));
 }
 
 void TestIntegrators::pollThatGoesOnChangesNothing_data()
