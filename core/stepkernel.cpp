@@ -147,7 +147,7 @@ struct Scalar {
 const TPathKernel &ScalarKernel()
 {
     using K = TileKernel<Scalar>;
-    static const TPathKernel table{K::L, K::Enter, K::Share, K::Finish, K::Ceiling};
+    static const TPathKernel table = K::Table();
     return table;
 }
 
@@ -155,8 +155,8 @@ namespace {
 
 // ---- Threads ----------------------------------------------------------------
 
-// What the workers need for the pieces of a run of steps.
-struct TStepRun {
+// What the workers need for the pieces of a run of steps of motion M.
+template <TMotion M> struct TStepRun {
     enum Phase : unsigned { kShares = 0, kFinish = 1 };
     TStepArrays *a;
     const TStepPlan *plan;
@@ -167,9 +167,9 @@ struct TStepRun {
     {
         const TStepRun &r = *static_cast<const TStepRun *>(work);
         if (phase == kShares)
-            r.kernel->share(*r.a, *r.plan, piece, r.g, r.dt);
+            r.kernel->share[int(M)](*r.a, *r.plan, piece, r.g, r.dt);
         else
-            r.kernel->finish(*r.a, *r.plan, piece, r.dt);
+            r.kernel->finish[int(M)](*r.a, *r.plan, piece, r.dt);
     }
 };
 
@@ -248,27 +248,29 @@ Threads &ThreadState()
     return threads;
 }
 
-// count steps on one thread.
+// count steps of motion M on one thread.
+template <TMotion M>
 int RunAlone(TStepArrays &a, const TStepPlan &plan, const TPathKernel &k, double g, double dt,
              int count)
 {
+    const auto share = k.share[int(M)];
     for (int s = 0; s < count; ++s) {
-        k.share(a, plan, 0, g, dt);
+        share(a, plan, 0, g, dt);
         // Nothing of a step that went wrong is committed.
         if (fp::Raised())
             return s;
-        stepkernel::CommitStep(a);
+        stepkernel::CommitStep<M>(a);
     }
     return count;
 }
 
-// count steps shared out by plan; the workers must be in a run.
-int RunShared(TStepArrays &a, const TStepPlan &plan, int count)
+// count steps of motion M shared out by plan; the workers must be in a run.
+template <TMotion M> int RunShared(TStepArrays &a, const TStepPlan &plan, int count)
 {
     TWorkers &workers = TWorkers::Program();
     for (int s = 0; s < count; ++s) {
-        workers.RunPhase(TStepRun::kShares, plan.shares);
-        workers.RunPhase(TStepRun::kFinish, plan.parts);
+        workers.RunPhase(TStepRun<M>::kShares, plan.shares);
+        workers.RunPhase(TStepRun<M>::kFinish, plan.parts);
         // Both threads' flags count: a step commits only if neither raised one.
         if (fp::Raised())
             return s;
@@ -276,7 +278,7 @@ int RunShared(TStepArrays &a, const TStepPlan &plan, int count)
             std::feraiseexcept(int(theirs));
             return s;
         }
-        stepkernel::CommitStep(a);
+        stepkernel::CommitStep<M>(a);
     }
     return count;
 }
@@ -331,7 +333,9 @@ long RunStepCeiling(TStepPath path, long rounds)
     return k.ceiling(rounds);
 }
 
-int RunSteps(TStepArrays &a, double g, double dt, int count)
+namespace {
+
+template <TMotion M> int Run(TStepArrays &a, double g, double dt, int count)
 {
     const Choice &choice = Chosen();
     const TStepPath path =
@@ -368,13 +372,13 @@ int RunSteps(TStepArrays &a, double g, double dt, int count)
         PlanStep(t.shared, a.n, k.lanes, threads);
     if (threads == 1 || t.shared.shares == 1) {
         t.last = 1;
-        return RunAlone(a, t.single, k, g, dt, count);
+        return RunAlone<M>(a, t.single, k, g, dt, count);
     }
 
     TWorkers &workers = TWorkers::Program();
     workers.Ensure(t.shared.shares - 1);
-    TStepRun run{&a, &t.shared, &k, g, dt};
-    workers.BeginRun(TStepRun::Do, &run);
+    TStepRun<M> run{&a, &t.shared, &k, g, dt};
+    workers.BeginRun(TStepRun<M>::Do, &run);
     struct EndOnExit {
         TWorkers &w;
         ~EndOnExit() { w.EndRun(); }
@@ -387,13 +391,13 @@ int RunSteps(TStepArrays &a, double g, double dt, int count)
         double alone = std::numeric_limits<double>::infinity(), shared = alone;
         for (int round = 0; round < 3; ++round) {
             double start = Now();
-            int ran = RunShared(a, t.shared, chunk);
+            int ran = RunShared<M>(a, t.shared, chunk);
             shared = std::min(shared, Now() - start);
             done += ran;
             if (ran < chunk)
                 return done;
             start = Now();
-            ran = RunAlone(a, t.single, k, g, dt, chunk);
+            ran = RunAlone<M>(a, t.single, k, g, dt, chunk);
             alone = std::min(alone, Now() - start);
             done += ran;
             if (ran < chunk)
@@ -407,9 +411,33 @@ int RunSteps(TStepArrays &a, double g, double dt, int count)
             // The workers go back to sleep rather than wait for phases.
             workers.EndRun();
             t.last = 1;
-            return done + RunAlone(a, t.single, k, g, dt, count - done);
+            return done + RunAlone<M>(a, t.single, k, g, dt, count - done);
         }
     }
     t.last = t.shared.shares;
-    return done + RunShared(a, t.shared, count - done);
+    return done + RunShared<M>(a, t.shared, count - done);
+}
+
+} // namespace
+
+int RunSteps(TStepArrays &a, double g, double dt, int count)
+{
+    return Run<TMotion::Euler>(a, g, dt, count);
+}
+
+int RunMotion(TStepArrays &a, double g, TMotion motion, double dt, int count)
+{
+    switch (motion) {
+    case TMotion::Euler:
+        break;
+    case TMotion::KickDrift:
+        return Run<TMotion::KickDrift>(a, g, dt, count);
+    case TMotion::KickKickDrift:
+        return Run<TMotion::KickKickDrift>(a, g, dt, count);
+    case TMotion::Kick:
+        return Run<TMotion::Kick>(a, g, dt, count);
+    case TMotion::Forces:
+        return Run<TMotion::Forces>(a, g, dt, count);
+    }
+    return Run<TMotion::Euler>(a, g, dt, count);
 }

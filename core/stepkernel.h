@@ -41,6 +41,26 @@ void LayOutStepArrays(TStepArrays &a, double *storage, int n);
 // the floating-point flags before the call. Not reentrant: one thread calls it.
 int RunSteps(TStepArrays &a, double g, double dt, int count);
 
+// What a step does with the forces it computes from the positions it
+// starts from. The forces always become the arrays' fx, fy, fz. A kick adds
+// force / mass × dt / 2 to a body's velocity, a drift the velocity × dt to
+// its position; a massless body keeps its velocity. Leapfrog's step is kick,
+// drift, kick: its tick is one KickDrift, then KickKickDrift steps (the last
+// step's closing kick and the next one's opening kick with the same forces),
+// then one Kick at the end positions, whose forces the bodies keep.
+enum class TMotion {
+    Euler,         // the explicit Euler move of RunSteps
+    KickDrift,     // a kick, then a drift
+    KickKickDrift, // two kicks one after the other, then a drift
+    Kick,          // a kick; the positions stay
+    Forces,        // only the forces; positions and velocities stay
+};
+constexpr int kMotions = 5;
+
+// Runs up to count steps of motion with step dt (see RunSteps) and returns
+// how many completed; a step that fails is not committed.
+int RunMotion(TStepArrays &a, double g, TMotion motion, double dt, int count);
+
 // The ways RunSteps can do its work.
 enum class TStepPath { Scalar, Avx2, Avx512 };
 

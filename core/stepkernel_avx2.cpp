@@ -86,6 +86,6 @@ void ZeroUpperAvx() { _mm256_zeroupper(); }
 const TPathKernel &Avx2Kernel()
 {
     using K = TileKernel<Avx2>;
-    static const TPathKernel table{K::L, K::Enter, K::Share, K::Finish, K::Ceiling};
+    static const TPathKernel table = K::Table();
     return table;
 }

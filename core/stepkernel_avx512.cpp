@@ -97,6 +97,6 @@ template struct TileKernel<Avx512>;
 const TPathKernel &Avx512Kernel()
 {
     using K = TileKernel<Avx512>;
-    static const TPathKernel table{K::L, K::Enter, K::Share, K::Finish, K::Ceiling};
+    static const TPathKernel table = K::Table();
     return table;
 }

@@ -51,11 +51,11 @@ struct TPathKernel {
     // vector registers that drawing code leaves behind).
     void (*enter)();
     // Share t of a step's pairs, with the move of the bodies whose forces it
-    // completes.
-    void (*share)(TStepArrays &a, const TStepPlan &plan, int t, double g, double dt);
+    // completes, for each motion.
+    void (*share[kMotions])(TStepArrays &a, const TStepPlan &plan, int t, double g, double dt);
     // Part p of what the shares leave: the cross tiles' additions and the move
-    // of those rows' bodies.
-    void (*finish)(TStepArrays &a, const TStepPlan &plan, int p, double dt);
+    // of those rows' bodies, for each motion.
+    void (*finish[kMotions])(TStepArrays &a, const TStepPlan &plan, int p, double dt);
     // rounds × 8 vectors of the work that bounds a pair (one square root, two
     // divisions per lane); returns the lanes computed.
     long (*ceiling)(long rounds);
@@ -94,13 +94,40 @@ namespace stepkernel {
     }
 }
 
-// Makes the step built in the n* arrays the current state.
-[[gnu::always_inline]] inline void CommitStep(TStepArrays &a)
+// One body's leapfrog kicks and drift as motion M makes them (see TMotion):
+// a kick adds force / mass × dt / 2 to the velocity, as the explicit Euler
+// move adds force / mass × dt; the drift adds the kicked velocity × dt to the
+// position.
+template <TMotion M> [[gnu::always_inline]] inline void LeapfrogBody(TStepArrays &a, int i, double dt)
 {
-    double **built[] = {&a.npx, &a.npy, &a.npz, &a.nvx, &a.nvy, &a.nvz, &a.nfx, &a.nfy, &a.nfz};
-    double **state[] = {&a.px, &a.py, &a.pz, &a.vx, &a.vy, &a.vz, &a.fx, &a.fy, &a.fz};
+    const double *p[] = {a.px + i, a.py + i, a.pz + i}, *v[] = {a.vx + i, a.vy + i, a.vz + i};
+    const double *f[] = {a.nfx + i, a.nfy + i, a.nfz + i};
+    double *np[] = {a.npx + i, a.npy + i, a.npz + i}, *nv[] = {a.nvx + i, a.nvy + i, a.nvz + i};
+    const bool heavy = a.mass[i] != 0.0;
+    const double k = heavy ? 1.0 / a.mass[i] * (dt * 0.5) : 0.0;
+    for (int c = 0; c < 3; ++c) {
+        double u = *v[c];
+        if (heavy) {
+            u = u + *f[c] * k;
+            if constexpr (M == TMotion::KickKickDrift)
+                u = u + *f[c] * k;
+        }
+        *nv[c] = u;
+        if constexpr (M != TMotion::Kick)
+            *np[c] = *p[c] + u * dt;
+    }
+}
+
+// Makes what a step of motion M built in the n* arrays the current state:
+// positions and velocities where it moved the bodies, velocities where it
+// only kicked them, and always the forces.
+template <TMotion M = TMotion::Euler> [[gnu::always_inline]] inline void CommitStep(TStepArrays &a)
+{
+    double **built[] = {&a.nfx, &a.nfy, &a.nfz, &a.nvx, &a.nvy, &a.nvz, &a.npx, &a.npy, &a.npz};
+    double **state[] = {&a.fx, &a.fy, &a.fz, &a.vx, &a.vy, &a.vz, &a.px, &a.py, &a.pz};
+    constexpr int kCommitted = M == TMotion::Forces ? 3 : M == TMotion::Kick ? 6 : 9;
 #pragma GCC unroll 9
-    for (int k = 0; k < 9; ++k) {
+    for (int k = 0; k < kCommitted; ++k) {
         double *t = *built[k];
         *built[k] = *state[k];
         *state[k] = t;

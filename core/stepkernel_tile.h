@@ -366,8 +366,19 @@ template <class V> struct TileKernel {
         (std::make_integer_sequence<int, L - 1>{});
     }
 
-    // Explicit Euler moves of bodies from .. to - 1, from lane-aligned from.
+    // The moves of bodies from .. to - 1, from lane-aligned from, that motion
+    // M makes with their new forces (see TMotion).
+    template <TMotion M>
     [[gnu::always_inline]] static void Move(TStepArrays &a, int from, int to, double dt)
+    {
+        if constexpr (M == TMotion::Euler)
+            EulerMove(a, from, to, dt);
+        else if constexpr (M != TMotion::Forces)
+            LeapfrogMove<M>(a, from, to, dt);
+    }
+
+    // Explicit Euler moves of bodies from .. to - 1, from lane-aligned from.
+    [[gnu::always_inline]] static void EulerMove(TStepArrays &a, int from, int to, double dt)
     {
         const Reg zero = V::Zero(), one = V::Set1(1.0), step = V::Set1(dt);
         int j = from;
@@ -391,6 +402,38 @@ template <class V> struct TileKernel {
             stepkernel::MoveBody(a, j, dt);
     }
 
+    // Leapfrog's kicks and drift of bodies from .. to - 1 (see TMotion), with
+    // the arithmetic of stepkernel::LeapfrogBody.
+    template <TMotion M>
+    [[gnu::always_inline]] static void LeapfrogMove(TStepArrays &a, int from, int to, double dt)
+    {
+        const Reg zero = V::Zero(), one = V::Set1(1.0), step = V::Set1(dt);
+        const Reg half = V::Set1(dt * 0.5);
+        int j = from;
+        for (; j + L <= to; j += L) {
+            const Reg m = V::Load(a.mass + j);
+            const Mask heavy = V::NotEqualZero(m);
+            const Reg k = V::Blend(zero, V::Mul(V::Div(one, V::Blend(one, m, heavy)), half), heavy);
+            auto one3 = [&](const double *p, const double *v, const double *f, double *np,
+                            double *nv) __attribute__((always_inline))
+            {
+                const Reg dv = V::Mul(V::Load(f + j), k);
+                Reg u = V::Load(v + j);
+                u = V::Blend(u, V::Add(u, dv), heavy);
+                if constexpr (M == TMotion::KickKickDrift)
+                    u = V::Blend(u, V::Add(u, dv), heavy);
+                V::Store(nv + j, u);
+                if constexpr (M != TMotion::Kick)
+                    V::Store(np + j, V::Add(V::Load(p + j), V::Mul(u, step)));
+            };
+            one3(a.px, a.vx, a.nfx, a.npx, a.nvx);
+            one3(a.py, a.vy, a.nfy, a.npy, a.nvy);
+            one3(a.pz, a.vz, a.nfz, a.npz, a.nvz);
+        }
+        for (; j < to; ++j)
+            stepkernel::LeapfrogBody<M>(a, j, dt);
+    }
+
     // Share t of a step: every pair whose later body lies in the share's
     // columns, and the move of the bodies whose forces that completes.
     //
@@ -400,6 +443,7 @@ template <class V> struct TileKernel {
     // those blocks' rows then run through their inside tiles and add the
     // diagonal and end tiles' forces from where the pass left them, at their
     // place in each row's sum and in the end columns' sums.
+    template <TMotion M>
     static void Share(TStepArrays &a, const TStepPlan &plan, int t, double g, double dt)
     {
         const int n = a.n;
@@ -562,11 +606,12 @@ template <class V> struct TileKernel {
         handOver();
         finishBefore();
         if (last)
-            Move(a, j0, n, dt);
+            Move<M>(a, j0, n, dt);
     }
 
     // Part p of the finish: the kept pairs of its rows, in column order, then
     // the move of those rows' bodies.
+    template <TMotion M>
     static void Finish(TStepArrays &a, const TStepPlan &plan, int p, double dt)
     {
         const int ends = a.n % L;
@@ -590,7 +635,7 @@ template <class V> struct TileKernel {
             V::Store(a.nfx + i0, x);
             V::Store(a.nfy + i0, y);
             V::Store(a.nfz + i0, z);
-            Move(a, i0, i0 + L, dt);
+            Move<M>(a, i0, i0 + L, dt);
         }
     }
 
@@ -618,4 +663,16 @@ template <class V> struct TileKernel {
     }
 
     static void Enter() { V::Enter(); }
+
+    // The path's table: every motion's share and finish.
+    static TPathKernel Table()
+    {
+        return {L,
+                Enter,
+                {Share<TMotion::Euler>, Share<TMotion::KickDrift>, Share<TMotion::KickKickDrift>,
+                 Share<TMotion::Kick>, Share<TMotion::Forces>},
+                {Finish<TMotion::Euler>, Finish<TMotion::KickDrift>,
+                 Finish<TMotion::KickKickDrift>, Finish<TMotion::Kick>, Finish<TMotion::Forces>},
+                Ceiling};
+    }
 };

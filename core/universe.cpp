@@ -4,6 +4,7 @@
 // works on flat arrays (core/stepkernel) gathered once per batch of steps.
 #include "core/universe.h"
 
+#include "core/ias15.h"
 #include "core/stepkernel.h"
 #include "core/tick.h"
 #include "platform/errors.h"
@@ -315,6 +316,14 @@ private:
 
 bool TUniverse::AdvanceTick(double seconds, const TTickPoll &poll)
 {
+    switch (FIntegrator) {
+    case TIntegrator::Leapfrog:
+        return AdvanceLeapfrog(seconds, poll);
+    case TIntegrator::IAS15:
+        return AdvanceIas15(seconds, poll);
+    case TIntegrator::Euler:
+        break;
+    }
     const double dt = seconds / double(kStepsPerTick);
     if (!poll) {
         StepMany(dt, kStepsPerTick);

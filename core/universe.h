@@ -17,10 +17,12 @@
 
 #include <exception>
 #include <functional>
+#include <memory>
 #include <vector>
 
 class TPlanet;
 class TUniverse;
+class TIas15;
 
 // A stamp never handed out before, for TPlanet's track stamps.
 uint64_t NextTrackStamp();
@@ -117,13 +119,28 @@ private:
 };
 
 // The ways a tick advances the bodies. Euler, the default, is the explicit
-// Euler step of Step: ten thousand equal steps a tick.
+// Euler step of Step: ten thousand equal steps a tick. Leapfrog takes as many
+// kick-drift-kick steps (core/integrators.cpp); IAS15 adaptive steps of
+// 15th order that end on the tick's time (core/ias15.h).
 enum class TIntegrator { Euler, Leapfrog, IAS15 };
 
 // What an integrator carries from one tick to the next. Plain values only, so
 // that a copy of it taken after a tick, put back later, continues the run
-// with the very bits it gave the first time.
+// with the very bits it gave the first time. An empty state starts afresh.
+// Only IAS15 keeps anything: per coordinate (three blocks of one per body,
+// x then y then z, in list order), what the last tick left.
 struct TIntegratorState {
+    // The step IAS15 tries next and the size of its last step, s; 0 before
+    // the first.
+    double step = 0, lastStep = 0;
+    // The last step's expansion of the accelerations over that step: seven
+    // blocks of coefficients, the basis of the next step's prediction.
+    std::vector<double> b;
+    // The positions and velocities the last tick left, their rounding errors
+    // still to be added (compensated summation), and the accelerations there.
+    // A body found elsewhere (the camera moved it) starts its errors afresh.
+    std::vector<double> x, v, xError, vError, a;
+
     bool operator==(const TIntegratorState &) const = default;
 };
 
@@ -170,9 +187,12 @@ public:
     void StepMany(double dt, int count);
     // One timer tick's motion: seconds of simulated time with FIntegrator,
     // added to FElapsed once the tick is whole. Throws as StepMany does, the
-    // bodies then left as the last whole step made them and FElapsed as it
-    // was. A poll that answers false abandons the tick: every body is then
-    // as before it, and the call returns false.
+    // bodies then left as the last whole step made them (Euler) or as they
+    // were before the tick (the others), FElapsed and FIntegratorState as
+    // they were. A poll that answers false abandons the tick: every body is
+    // then as before it, and the call returns false. FForce afterwards holds
+    // the forces of the last Euler step's start, or those at the positions
+    // the tick ends with.
     bool AdvanceTick(double seconds, const TTickPoll &poll = {});
     // Metres per pixel at depth z.
     double DepthScale(double z) const;
@@ -221,6 +241,10 @@ private:
     void ApplySitOn();
     void ApplyLookAt();
     void DrawFrame(bool record);
+    // A tick of the integrators beyond Euler (core/integrators.cpp), as
+    // AdvanceTick describes.
+    bool AdvanceLeapfrog(double seconds, const TTickPoll &poll);
+    bool AdvanceIas15(double seconds, const TTickPoll &poll);
     static void TurnPiece(TTurnPiece &piece, TPlanetNode *end, double a1, double a2) noexcept;
 
     int m_count = 0;
@@ -234,6 +258,9 @@ private:
     // Scratch of the step kernel, sized when bodies come and go so that a step
     // allocates nothing.
     std::vector<double> m_scratch;
+    // IAS15's working storage, kept so that a tick allocates nothing once the
+    // bodies are the same; it carries nothing from one tick to the next.
+    std::unique_ptr<TIas15> m_ias15;
     // Scratch of the bodies' drawing, one body at a time: the points of the
     // track in hand and its screen points. Kept, so that a frame allocates
     // nothing once the tracks are full.

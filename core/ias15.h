@@ -1,0 +1,78 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// IAS15: the adaptive 15th-order integrator of Gauss-Radau steps with a
+// predictor-corrector and step-size control (Rein & Spiegel 2015, MNRAS 446,
+// 1424). A step costs one force evaluation plus seven per corrector
+// iteration (two or three once a run is under way, at most twelve), each
+// O(n²) pairs in the step kernel, and O(n) arithmetic of its own besides.
+#pragma once
+
+#include "core/stepkernel.h"
+#include "core/tickpoll.h"
+#include "core/universe.h"
+
+#include <vector>
+
+class TIas15 {
+public:
+    // The error a step may make: the last coefficient of its expansion of
+    // the accelerations, against the largest acceleration. A step whose next
+    // size comes out below kSafety of its own is taken again that size; a
+    // step grows at most 1 / kSafety times.
+    static constexpr double kEpsilon = 1e-9;
+    static constexpr double kSafety = 0.25;
+    // A step this small against the tick is taken whatever its error: where
+    // bodies start or stop touching, their force switches on or off, and no
+    // step across that jump meets kEpsilon however short it is; this short,
+    // it costs nothing that shows.
+    static constexpr double kShortest = 1e-12;
+    // The corrector stops once its last change is this small against the
+    // largest acceleration, when it stops improving, or after kIterations.
+    static constexpr double kConverged = 1e-16;
+    static constexpr int kIterations = 12;
+
+    // Readies the storage for n bodies in list order: fills mass and radius
+    // (n each) and x and v (three blocks of n: x, y, z) before Tick.
+    void Prepare(int n);
+    // Advances x and v by seconds (either sign) with gravitational constant
+    // g, continuing from state, and ends exactly at that time. On success
+    // state holds what the next tick needs, force the forces at the end
+    // positions (three blocks of n), and the call returns true. A poll that
+    // answers false abandons the tick: false, state untouched. A floating
+    // -point error throws EMathError, state untouched. The caller clears the
+    // floating-point flags before the call.
+    bool Tick(TIntegratorState &state, double g, double seconds, const TTickPoll &poll);
+
+    std::vector<double> mass, radius, x, v, force;
+
+private:
+    // The accelerations at positions pos, through the step kernel; the
+    // kernel's forces are left in m_k.
+    void Accelerations(const double *pos, double *acc);
+    // The expansion b (and g) for a step of dt, extrapolated from the last
+    // step's, or zero without one.
+    void Predict(double dt);
+    // The corrector for a step of dt: false if the poll abandoned the tick
+    // meanwhile, otherwise true with the step's error estimate in error.
+    bool Correct(double dt, double &error);
+    // The positions and velocities at the step's end, with their rounding
+    // errors carried.
+    void Finish(double dt);
+
+    int m_n = 0;
+    double m_g = 0;
+    // While a tick runs: its poll, and the share of it done before the step
+    // in hand.
+    TPollClock *m_clock = nullptr;
+    double m_done = 0;
+    std::vector<double> m_kernelStore;
+    TStepArrays m_k;
+    std::vector<double> m_inverseMass;
+    // Per coordinate: the rounding errors of x and v, the accelerations at
+    // the step's start, at the substep in hand, and the substep's positions.
+    std::vector<double> m_xError, m_vError, m_a0, m_at, m_xp;
+    // The step's expansion: b in powers of the step's share, g in the
+    // Newton form over the substeps (seven blocks each), and the last
+    // step's b with its size.
+    std::vector<double> m_b, m_gn, m_bLast;
+    double m_lastStep = 0;
+};
