@@ -48,6 +48,7 @@ QByteArray Dump()
     add(u.FGravity), add(u.FVelocityUnit), add(u.FTimeScale), add(u.FMassUnit),
         add(u.FForceScale), add(u.FDistanceUnit), add(u.FTrackLength), add(u.FElapsed),
         add(u.FIntegrator);
+    add(u.FIntegratorState == TIntegratorState{});
     d.append(Form1->Track->text().toUtf8());
     return d;
 }
@@ -267,20 +268,27 @@ void TestHistory::rewindAndRunAgain_data()
 {
     QTest::addColumn<bool>("sitOn");
     QTest::addColumn<bool>("lookAt");
-    QTest::newRow("no anchor") << false << false;
-    QTest::newRow("sit on") << true << false;
-    QTest::newRow("look at") << false << true;
-    QTest::newRow("both") << true << true;
+    QTest::addColumn<QString>("integrator"); // the action that chooses it
+    QTest::newRow("no anchor") << false << false << "IntegratorEuler";
+    QTest::newRow("sit on") << true << false << "IntegratorEuler";
+    QTest::newRow("look at") << false << true << "IntegratorEuler";
+    QTest::newRow("both") << true << true << "IntegratorEuler";
+    QTest::newRow("leapfrog, sit on") << true << false << "IntegratorLeapfrog";
+    QTest::newRow("IAS15") << false << false << "IntegratorIAS15";
+    QTest::newRow("IAS15, both") << true << true << "IntegratorIAS15";
 }
 
 // Run 50 ticks, back to tick 20, run 30 more: the bits of the uninterrupted
-// tick 50, and the view at tick 20 as it was shown then.
+// tick 50, and the view at tick 20 as it was shown then, whatever the
+// integrator carries from tick to tick.
 void TestHistory::rewindAndRunAgain()
 {
     QFETCH(bool, sitOn);
     QFETCH(bool, lookAt);
+    QFETCH(QString, integrator);
     Program program;
     OpenJupiter();
+    Action(qPrintable(integrator))->trigger();
     if (sitOn) {
         Select("Jupiter");
         Click("SitOn");
