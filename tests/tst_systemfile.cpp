@@ -634,7 +634,7 @@ void TestSystemFile::contextMenuOpensExample()
     QStringList texts;
     for (QAction *a : menu->actions())
         texts << a->text();
-    QCOMPARE(texts, QStringList({"Examples", "Open system…", "Save system as…"}));
+    QCOMPARE(texts.mid(0, 3), QStringList({"Examples", "Open system…", "Save system as…"}));
 
     // Examples → "Sun, Earth and Moon", with the mouse.
     QAction *examples = menu->actions().front();

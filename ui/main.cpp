@@ -9,6 +9,7 @@
 #include "platform/controls.h"
 #include "platform/errors.h"
 #include "platform/numtext.h"
+#include "ui/desktop.h"
 #include "ui/prefs.h"
 #include "ui/systemfile.h"
 
@@ -84,6 +85,7 @@ TForm1::TForm1()
                    Simulation->height() + PlanetInfo->height() + 30);
     FormCreate();
     CreateSystemMenu();
+    new TDesktop(this); // owned by the window
     m_alive = true;
 }
 

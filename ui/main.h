@@ -16,6 +16,7 @@ class QLineEdit;
 class QMenu;
 class QPushButton;
 class QTimer;
+struct TSystem;
 
 class TForm1 : public QWidget {
     Q_OBJECT
@@ -47,6 +48,8 @@ public:
     // good; each reports its failure in one message and returns false.
     bool OpenSystem(const QString &path);
     bool SaveSystem(const QString &path);
+    // The system on screen as a file keeps it.
+    TSystem CurrentSystem() const;
     // The view's context menu: the examples, opening and saving.
     QMenu *SystemMenu = nullptr;
 

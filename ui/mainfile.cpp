@@ -6,6 +6,7 @@
 #include "core/tick.h"
 #include "platform/application.h"
 #include "platform/numtext.h"
+#include "ui/desktop.h"
 #include "ui/main.h"
 #include "ui/systemfile.h"
 
@@ -18,7 +19,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QSignalBlocker>
 
 #include <algorithm>
@@ -190,10 +190,11 @@ bool TForm1::OpenSystem(const QString &path)
         Track->setCursorPosition(0);
     }
     Rearrange();
+    NoteRecentSystem(path);
     return true;
 }
 
-bool TForm1::SaveSystem(const QString &path)
+TSystem TForm1::CurrentSystem() const
 {
     TSystem s;
     s.distanceUnit = Universe->FDistanceUnit;
@@ -219,24 +220,17 @@ bool TForm1::SaveSystem(const QString &path)
     }
     // Oldest first, the order in which they are added again.
     std::reverse(s.bodies.begin(), s.bodies.end());
+    return s;
+}
 
-    // The old file stays whole until the new one is complete.
-    const QByteArray document = FormatSystem(s);
-    QSaveFile file(path);
-    QString problem;
-    if (!file.open(QIODevice::WriteOnly)) {
-        problem = file.errorString();
-    } else if (file.write(document) != document.size() || !file.flush()) {
-        // Flushed here, because commit() takes a write that stopped part-way
-        // (a full disk) for a whole one. Not committed, the temporary file
-        // goes and the old file stays.
-        problem = QStringLiteral("it could not be written whole (%1)").arg(file.errorString());
-    } else if (!file.commit()) {
-        problem = file.errorString();
-    }
+bool TForm1::SaveSystem(const QString &path)
+{
+    const QString problem = WriteWhole(path, FormatSystem(CurrentSystem()));
     const bool saved = problem.isEmpty();
     if (!saved)
         ShowMessage(this, QStringLiteral("The system cannot be saved to \"%1\": %2.")
                               .arg(QDir::toNativeSeparators(path), problem));
+    else
+        NoteRecentSystem(path);
     return saved;
 }

@@ -4,12 +4,14 @@
 // application object goes.
 #include "platform/application.h"
 #include "ui/arguments.h"
+#include "ui/desktop.h"
 #include "ui/main.h"
 #include "ui/prefs.h"
 
 int main(int argc, char **argv)
 {
     TApplication app(argc, argv);
+    SetUpDesktopIdentity();
     if (!StartArguments(app.arguments()))
         return 2;
     TForm1 form; // Form1 points here while it lives

@@ -14,6 +14,7 @@
 #include <QJsonObject>
 #include <QJsonParseError>
 #include <QRegularExpression>
+#include <QSaveFile>
 
 #include <cmath>
 #include <exception>
@@ -267,4 +268,21 @@ int32_t TrackSegments(const QString &text)
     tenfold *= double(kTrackPointsPerSecond);
     fp::Check(tenfold);
     return RoundToInt32(tenfold);
+}
+
+QString WriteWhole(const QString &path, const QByteArray &document)
+{
+    // The old file stays whole until the new one is complete.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return file.errorString();
+    if (file.write(document) != document.size() || !file.flush()) {
+        // Flushed here, because commit() takes a write that stopped part-way
+        // (a full disk) for a whole one. Not committed, the temporary file
+        // goes and the old file stays.
+        return QStringLiteral("it could not be written whole (%1)").arg(file.errorString());
+    }
+    if (!file.commit())
+        return file.errorString();
+    return {};
 }

@@ -48,3 +48,7 @@ QByteArray FormatSystem(const TSystem &system);
 // second, halves to even). Throws for text that is not a number or a length
 // beyond 32 bits.
 int32_t TrackSegments(const QString &text);
+
+// Writes a document to path in one piece: the file there before stays whole
+// until the new one is complete. Returns what went wrong, or nothing.
+QString WriteWhole(const QString &path, const QByteArray &document);
