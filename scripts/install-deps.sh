@@ -5,7 +5,8 @@
 #   install-deps.sh [extra-package ...]
 set -euo pipefail
 
-packages=(build-essential cmake qt6-base-dev fonts-liberation2 "$@")
+# qt6-svg-dev: Qt's SVG plugin, which draws the window's icon.
+packages=(build-essential cmake qt6-base-dev qt6-svg-dev fonts-liberation2 "$@")
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" || missing+=("$p")
