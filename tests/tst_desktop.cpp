@@ -82,6 +82,7 @@ private slots:
     void keyboardOpensMenu();
     void tabOrderUnchanged();
     void accessibleNames();
+    void identity();
 
 private:
     void answerModal();
@@ -422,6 +423,20 @@ void TestDesktop::accessibleNames()
              QStringLiteral("Velocity X"));
     QCOMPARE(QAccessible::queryAccessibleInterface(Form1->Exit)->text(QAccessible::Name),
              QStringLiteral("Exit"));
+}
+
+void TestDesktop::identity()
+{
+    SetUpDesktopIdentity();
+    QCOMPARE(QGuiApplication::desktopFileName(), QLatin1String(kAppId));
+    // The icon is drawn from the SVG: a picture, not an empty one.
+    const QImage icon = QApplication::windowIcon().pixmap(64, 64).toImage();
+    QCOMPARE(icon.size(), QSize(64, 64));
+    QVERIFY(icon.pixelColor(32, 32).alpha() == 255);
+    QVERIFY(icon.pixelColor(0, 0).alpha() == 0); // the round sky leaves the corners clear
+    QCOMPARE(Form1->windowIcon().cacheKey(), QApplication::windowIcon().cacheKey());
+    if (qEnvironmentVariableIsSet("SIM_ICON_PNG"))
+        icon.save(qEnvironmentVariable("SIM_ICON_PNG"));
 }
 
 QTEST_MAIN(TestDesktop)
