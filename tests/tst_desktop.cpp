@@ -347,7 +347,8 @@ void TestDesktop::savePicture()
     QVERIFY(saved.loadFromData(FileBytes(path), "PNG"));
     const QImage shown = Form1->grab(Universe->geometry()).toImage();
     QCOMPARE(saved.size(), Universe->size());
-    QCOMPARE(saved.convertToFormat(QImage::Format_RGB32), shown.convertToFormat(QImage::Format_RGB32));
+    QCOMPARE(saved.convertToFormat(QImage::Format_RGB32),
+             shown.convertToFormat(QImage::Format_RGB32));
     // The picture has the bodies in it, not a blank view.
     QVERIFY(saved.convertToFormat(QImage::Format_RGB32) !=
             QImage(saved.size(), QImage::Format_RGB32));
@@ -397,8 +398,8 @@ void TestDesktop::accessibleNames()
     QAccessibleInterface *root = QAccessible::queryAccessibleInterface(Form1);
     QVERIFY(root);
     // Walks the whole tree; every control a user works has a name.
-    const QSet<QAccessible::Role> interactive{
-        QAccessible::PushButton, QAccessible::EditableText, QAccessible::ComboBox};
+    const QSet<QAccessible::Role> interactive{QAccessible::PushButton, QAccessible::EditableText,
+                                              QAccessible::ComboBox};
     QStringList unnamed, named;
     std::function<void(QAccessibleInterface *)> walk = [&](QAccessibleInterface *node) {
         const QString name = node->text(QAccessible::Name);
@@ -414,9 +415,9 @@ void TestDesktop::accessibleNames()
     };
     walk(root);
     QCOMPARE(unnamed, QStringList());
-    for (const char *control : {"PlanetList", "X", "Y", "Z", "VX", "VY", "VZ", "Mass", "Polomer",
-                                "Collour", "Save", "Delete", "SitOn", "LookAt", "Track", "Start",
-                                "Preferences", "Exit"})
+    for (const char *control :
+         {"PlanetList", "X", "Y", "Z", "VX", "VY", "VZ", "Mass", "Polomer", "Collour", "Save",
+          "Delete", "SitOn", "LookAt", "Track", "Start", "Preferences", "Exit"})
         QVERIFY2(named.contains(control), control);
     QVERIFY(named.contains("Universe"));
     QCOMPARE(QAccessible::queryAccessibleInterface(Form1->VX)->text(QAccessible::Name),

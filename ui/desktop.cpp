@@ -60,10 +60,7 @@ QString SessionPath()
            QStringLiteral("/session.") + QLatin1String(kSystemExtension);
 }
 
-QStringList RecentSystems()
-{
-    return Settings().value(kRecentKey).toStringList();
-}
+QStringList RecentSystems() { return Settings().value(kRecentKey).toStringList(); }
 
 void NoteRecentSystem(const QString &path)
 {
@@ -144,7 +141,8 @@ void TDesktop::FillRecentMenu()
     for (int i = 0; i < paths.size(); ++i) {
         const QString path = paths[i];
         // The first nine get their digit as the accelerator.
-        QString text = QDir::toNativeSeparators(path).replace(QLatin1Char('&'), QStringLiteral("&&"));
+        QString text =
+            QDir::toNativeSeparators(path).replace(QLatin1Char('&'), QStringLiteral("&&"));
         if (i < 9)
             text = QStringLiteral("&%1 %2").arg(i + 1).arg(text);
         QAction *action = m_recent->addAction(text);
@@ -226,7 +224,8 @@ bool TDesktop::SavePicture(const QString &path)
         if (!frame.save(&buffer, "PNG"))
             png.clear();
     }
-    QString problem = png.isEmpty() ? QStringLiteral("it could not be made") : WriteWhole(path, png);
+    QString problem =
+        png.isEmpty() ? QStringLiteral("it could not be made") : WriteWhole(path, png);
     if (problem.isEmpty())
         return true;
     ShowMessage(m_form, QStringLiteral("The picture cannot be saved to \"%1\": %2.")
@@ -238,9 +237,15 @@ void TDesktop::NameControls()
 {
     TForm1 &f = *m_form;
     const std::pair<QWidget *, const char *> names[] = {
-        {f.PlanetList, "Name"},   {f.X, "Position X"},  {f.Y, "Position Y"},
-        {f.Z, "Position Z"},      {f.VX, "Velocity X"}, {f.VY, "Velocity Y"},
-        {f.VZ, "Velocity Z"},     {f.Mass, "Mass"},     {f.Polomer, "Radius"},
+        {f.PlanetList, "Name"},
+        {f.X, "Position X"},
+        {f.Y, "Position Y"},
+        {f.Z, "Position Z"},
+        {f.VX, "Velocity X"},
+        {f.VY, "Velocity Y"},
+        {f.VZ, "Velocity Z"},
+        {f.Mass, "Mass"},
+        {f.Polomer, "Radius"},
         {f.Track, "Track length in seconds"},
         {Universe, "View of the system; context menu with the Menu key or Shift+F10"},
     };
