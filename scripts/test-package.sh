@@ -35,6 +35,7 @@ for f in usr/bin/simulation \
          "usr/share/icons/hicolor/scalable/apps/$id.svg" \
          "usr/share/metainfo/$id.metainfo.xml" \
          usr/share/mime/packages/simulation.xml \
+         usr/share/man/man1/simulation.1.gz \
          usr/share/doc/simulation/copyright; do
     [ -f "$unpacked/$f" ] || { echo "test-package.sh: $f is missing from the package" >&2; exit 1; }
 done
