@@ -5,11 +5,14 @@
 # UndefinedBehaviorSanitizer (leaks included), after a bounded fuzzing run of
 # the number conversions, in the optimised build, and last cross-built for
 # arm64 under qemu (the core's tests, whose numbers must match x86-64's).
+# Between the last two, the desktop entry and the AppStream metadata are
+# validated and the Debian package is built, checked, installed, run and
+# removed (scripts/test-package.sh).
 # Each build's output goes to build.log in its folder, printed if it fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-bash scripts/install-deps.sh clang libclang-rt-14-dev
+bash scripts/install-deps.sh clang libclang-rt-14-dev appstream desktop-file-utils lintian
 export QT_QPA_PLATFORM=offscreen
 jobs=$(nproc)
 
@@ -49,6 +52,9 @@ stage scripts/fuzz.sh
 echo "== optimised build (build/)"
 build build -DCMAKE_BUILD_TYPE=Release
 ctest --test-dir build --output-on-failure -j "$jobs"
+
+echo "== the Debian package (build/)"
+stage scripts/test-package.sh
 
 echo "== arm64 (build-arm64/, under qemu)"
 stage scripts/test-arm64.sh

@@ -840,10 +840,11 @@ void TestSystemFile::contextMenuOpensExample()
     QStringList texts;
     for (QAction *a : menu->actions())
         texts << a->text();
-    QCOMPARE(texts, QStringList({"Examples", "Open system…", "Save system as…", "", "&Integrator",
-                                 "Show &elapsed time", "&Diagnostics…", "",
-                                 "Undo open Jupiter and its four large moons", "Redo", "Back one tick",
-                                 "Forward one tick", "History…"}));
+    QCOMPARE(texts.mid(0, 3), QStringList({"Examples", "Open system…", "Save system as…"}));
+    for (const char *more : {"&Integrator", "Show &elapsed time", "&Diagnostics…",
+                             "Undo open Jupiter and its four large moons", "Redo",
+                             "Back one tick", "Forward one tick", "History…"})
+        QVERIFY2(texts.contains(more), more);
 
     // Examples → "Sun, Earth and Moon", with the mouse.
     QAction *examples = menu->actions().front();

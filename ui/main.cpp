@@ -11,6 +11,7 @@
 #include "platform/errors.h"
 #include "platform/numtext.h"
 #include "ui/diagnostics.h"
+#include "ui/desktop.h"
 #include "ui/prefs.h"
 #include "ui/systemfile.h"
 
@@ -96,6 +97,7 @@ TForm1::TForm1()
     CreateSystemMenu();
     CreateHistoryActions();
     ResetHistory();
+    new TDesktop(this); // owned by the window
     m_alive = true;
 }
 

@@ -23,6 +23,7 @@ class QAction;
 class THistory;
 class THistoryWindow;
 class TDiagnostics;
+struct TSystem;
 
 class TForm1 : public QWidget {
     Q_OBJECT
@@ -54,6 +55,8 @@ public:
     // good; each reports its failure in one message and returns false.
     bool OpenSystem(const QString &path);
     bool SaveSystem(const QString &path);
+    // The system on screen as a file keeps it.
+    TSystem CurrentSystem() const;
     // The view's context menu: the examples, opening and saving, the
     // integrator, the elapsed time and the diagnostics, and the way back.
     QMenu *SystemMenu = nullptr;

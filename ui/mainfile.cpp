@@ -7,6 +7,7 @@
 #include "platform/application.h"
 #include "platform/numtext.h"
 #include "ui/fileio.h"
+#include "ui/desktop.h"
 #include "ui/main.h"
 #include "ui/systemfile.h"
 #include "ui/systemio.h"
@@ -200,10 +201,11 @@ bool TForm1::OpenSystem(const QString &path)
     emit SystemChanged();
     CommitChange(QStringLiteral("open ") +
                  (system.title.isEmpty() ? QFileInfo(path).fileName() : system.title));
+    NoteRecentSystem(path);
     return true;
 }
 
-bool TForm1::SaveSystem(const QString &path)
+TSystem TForm1::CurrentSystem() const
 {
     TSystem s = SystemOf(*Universe);
     // The Track field's number, which gives the track length; a field left
@@ -214,11 +216,18 @@ bool TForm1::SaveSystem(const QString &path)
     } catch (const std::exception &) {
         s.trackSeconds = Universe->FTrackLength / double(kTrackPointsPerSecond);
     }
-    const QString problem = WriteSystemFile(path, s);
+    return s;
+}
+
+bool TForm1::SaveSystem(const QString &path)
+{
+    const QString problem = WriteSystemFile(path, CurrentSystem());
     const bool saved = problem.isEmpty();
     if (!saved)
         ShowMessage(this, QStringLiteral("The system cannot be saved to \"%1\": %2.")
                               .arg(QDir::toNativeSeparators(path), problem));
+    else
+        NoteRecentSystem(path);
     return saved;
 }
 

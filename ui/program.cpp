@@ -5,6 +5,7 @@
 // before any window is made.
 #include "platform/application.h"
 #include "ui/arguments.h"
+#include "ui/desktop.h"
 #include "ui/main.h"
 #include "ui/prefs.h"
 
@@ -12,6 +13,7 @@ int main(int argc, char **argv)
 {
     ChoosePlatform(argc, argv);
     TApplication app(argc, argv);
+    SetUpDesktopIdentity();
     if (const std::optional<int> status = StartArguments(app.arguments()))
         return *status;
     TForm1 form; // Form1 points here while it lives
