@@ -77,6 +77,12 @@ status=$?
 set -e
 echo "$usage (status $status)"
 [ "$status" -eq 2 ] && grep -q "^Usage: simulation" <<<"$usage"
+# It advances an example without a window, and no display at all.
+out=$unpacked/run.planets
+env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM \
+    /usr/bin/simulation --ticks 20 --integrator ias15 examples/1-sun-earth-moon.planets --output "$out"
+grep -q '"integrator": "ias15"' "$out" && grep -q '"elapsed": 1728000' "$out"
+echo "ran 20 ticks of an example from the command line: $(wc -c <"$out") bytes written"
 # With an example it starts and keeps running until stopped.
 set +e
 QT_QPA_PLATFORM=offscreen XDG_DATA_HOME=$unpacked/data XDG_CONFIG_HOME=$unpacked/config \
