@@ -33,16 +33,7 @@ bool TUniverse::AdvanceLeapfrog(double seconds, const TTickPoll &poll)
 {
     if (m_count > 0) {
         TStepArrays a;
-        LayOutStepArrays(a, m_scratch.data(), m_count);
-        int i = 0;
-        for (const TPlanetNode *node = FPlanets; node; node = node->next, ++i) {
-            const TPlanet &b = **node->planet;
-            a.px[i] = b.FPosition.x, a.py[i] = b.FPosition.y, a.pz[i] = b.FPosition.z;
-            a.vx[i] = b.FVelocity.x, a.vy[i] = b.FVelocity.y, a.vz[i] = b.FVelocity.z;
-            a.fx[i] = a.fy[i] = a.fz[i] = 0.0;
-            a.mass[i] = b.FMass;
-            a.radius[i] = b.FRadius;
-        }
+        GatherStep(a, false);
 
         // The opening kick needs the forces at the start; every later step's
         // forces serve its closing kick and the next step's opening one; the
@@ -65,13 +56,7 @@ bool TUniverse::AdvanceLeapfrog(double seconds, const TTickPoll &poll)
         if (!whole)
             fp::ThrowRaised(raised);
 
-        i = 0;
-        for (TPlanetNode *node = FPlanets; node; node = node->next, ++i) {
-            TPlanet &b = **node->planet;
-            b.FPosition = {a.px[i], a.py[i], a.pz[i]};
-            b.FVelocity = {a.vx[i], a.vy[i], a.vz[i]};
-            b.FForce = {a.fx[i], a.fy[i], a.fz[i]};
-        }
+        ScatterStep(a);
     }
     FElapsed += seconds;
     return true;

@@ -355,33 +355,46 @@ bool TUniverse::StepManyPolled(double dt, int count, const TTickPoll &poll)
     return true;
 }
 
-void TUniverse::StepMany(double dt, int count)
+void TUniverse::GatherStep(TStepArrays &a, bool withForces)
 {
-    if (m_count == 0 || count <= 0)
-        return;
-    TStepArrays a;
     LayOutStepArrays(a, m_scratch.data(), m_count);
     int i = 0;
     for (const TPlanetNode *node = FPlanets; node; node = node->next, ++i) {
         const TPlanet &b = **node->planet;
         a.px[i] = b.FPosition.x, a.py[i] = b.FPosition.y, a.pz[i] = b.FPosition.z;
         a.vx[i] = b.FVelocity.x, a.vy[i] = b.FVelocity.y, a.vz[i] = b.FVelocity.z;
-        a.fx[i] = b.FForce.x, a.fy[i] = b.FForce.y, a.fz[i] = b.FForce.z;
+        if (withForces)
+            a.fx[i] = b.FForce.x, a.fy[i] = b.FForce.y, a.fz[i] = b.FForce.z;
+        else
+            a.fx[i] = a.fy[i] = a.fz[i] = 0.0;
         a.mass[i] = b.FMass;
         a.radius[i] = b.FRadius;
     }
+}
 
-    fp::Clear();
-    const int done = RunSteps(a, FGravity, dt, count);
-    const unsigned raised = fp::Raised();
-
-    i = 0;
+void TUniverse::ScatterStep(const TStepArrays &a)
+{
+    int i = 0;
     for (TPlanetNode *node = FPlanets; node; node = node->next, ++i) {
         TPlanet &b = **node->planet;
         b.FPosition = {a.px[i], a.py[i], a.pz[i]};
         b.FVelocity = {a.vx[i], a.vy[i], a.vz[i]};
         b.FForce = {a.fx[i], a.fy[i], a.fz[i]};
     }
+}
+
+void TUniverse::StepMany(double dt, int count)
+{
+    if (m_count == 0 || count <= 0)
+        return;
+    TStepArrays a;
+    GatherStep(a, true);
+
+    fp::Clear();
+    const int done = RunSteps(a, FGravity, dt, count);
+    const unsigned raised = fp::Raised();
+
+    ScatterStep(a);
     if (done < count)
         fp::ThrowRaised(raised);
 }

@@ -23,6 +23,7 @@
 class TPlanet;
 class TUniverse;
 class TIas15;
+struct TStepArrays;
 
 // A stamp never handed out before, for TPlanet's track stamps.
 uint64_t NextTrackStamp();
@@ -238,6 +239,10 @@ private:
 
     // count steps of dt in runs, asking poll after each; false if it said to stop.
     bool StepManyPolled(double dt, int count, const TTickPoll &poll);
+    // The bodies into the step kernel's arrays, their forces too or zeros,
+    // and the step's positions, velocities and forces back.
+    void GatherStep(TStepArrays &a, bool withForces);
+    void ScatterStep(const TStepArrays &a);
     void ApplySitOn();
     void ApplyLookAt();
     void DrawFrame(bool record);
