@@ -10,7 +10,7 @@
 // single-threaded reference loops by the CPU time of the timing thread, so
 // that other work on the machine counts less. Compare figures of one run with
 // each other; figures compared in a sentence are taken in turns. With
-// arguments (ticks, paths, window, frames) only the tables named run.
+// arguments (ticks, paths, arith, window, frames) only the tables named run.
 #include "benchclock.h"
 #include "core/stepkernel.h"
 #include "core/tick.h"
@@ -158,7 +158,7 @@ double Ceiling(TStepPath path)
 {
     const long rounds = 200000;
     long lanes = 0;
-    const double t = Median(5, [&] { lanes = RunStepCeiling(path, rounds); });
+    const double t = Median(5, [&] { lanes = RunStepCeiling(path, TStepArith::Divider, rounds); });
     return double(lanes) / t;
 }
 
@@ -177,7 +177,7 @@ OneThread OneThreadTick(int n, int reps, TStepPath path)
     std::vector<double> ticks, shares;
     for (int k = 0; k < reps; ++k) {
         long lanes = 0;
-        const double ceiling = Seconds([&] { lanes = RunStepCeiling(path, 100000); });
+        const double ceiling = Seconds([&] { lanes = RunStepCeiling(path, TStepArith::Divider, 100000); });
         const double tick = Seconds(run);
         ticks.push_back(tick * kTickSteps / steps);
         shares.push_back(Pairs(n) * double(steps) / tick / (double(lanes) / ceiling));
@@ -263,6 +263,68 @@ void PathTable()
                     rate / literalRate);
     }
     ChooseStepPath();
+    SetStepThreads(0);
+}
+
+// Every arithmetic of the widest path side by side: each one's ceiling (the
+// pace of one square root and two divisions a lane), and one thread's tick
+// with each, taken in turns, as a multiple of the divider's and as a share of
+// the best ceiling; then what the kernel chooses left to itself.
+void ArithTable()
+{
+    const TStepPath path = StepPath();
+    std::vector<TStepArith> ariths;
+    for (int k = 0; k < kStepAriths; ++k)
+        if (StepArithOffered(path, TStepArith(k)))
+            ariths.push_back(TStepArith(k));
+    std::printf("\nArithmetics of the %s path: ceilings and one thread's tick, CPU time, "
+                "medians of runs taken in turns\n\n",
+                StepPathName(path));
+    const int reps = 7;
+    std::vector<std::vector<double>> ceilings(ariths.size());
+    for (int r = 0; r < reps; ++r)
+        for (size_t k = 0; k < ariths.size(); ++k) {
+            long lanes = 0;
+            const double t =
+                Seconds([&] { lanes = RunStepCeiling(path, ariths[k], 200000); });
+            ceilings[k].push_back(double(lanes) / t);
+        }
+    std::vector<double> ceiling(ariths.size());
+    for (size_t k = 0; k < ariths.size(); ++k) {
+        ceiling[k] = benchclock::Median(ceilings[k]);
+        std::printf("  ceiling, %-24s %10.4g pairs/s  %5.2fx the divider's\n",
+                    StepArithName(ariths[k]), ceiling[k], ceiling[k] / ceiling[0]);
+    }
+    const double best = *std::max_element(ceiling.begin(), ceiling.end());
+    SetStepThreads(1);
+    std::printf("\n%6s  %-24s  %9s  %11s  %8s  %9s\n", "bodies", "arithmetic", "tick (ms)",
+                "pairs/s", "speed", "of best");
+    for (int n : {50, 200, 1000}) {
+        const int steps = n >= 400 ? kTickSteps / 10 : kTickSteps;
+        Scene scene(n);
+        std::vector<std::vector<double>> ticks(ariths.size());
+        for (int r = 0; r <= reps; ++r)
+            for (size_t k = 0; k < ariths.size(); ++k) {
+                ForceStepArith(ariths[k]);
+                const double t = Seconds([&] { scene.universe->StepMany(kDt, steps); });
+                if (r > 0) // the first round warms up
+                    ticks[k].push_back(t * kTickSteps / steps);
+            }
+        for (size_t k = 0; k < ariths.size(); ++k) {
+            const double tick = benchclock::Median(ticks[k]);
+            const double rate = Pairs(n) * double(kTickSteps) / tick;
+            std::printf("%6d  %-24s  %9.2f  %11.4g  %7.3fx  %8.1f%%\n", n,
+                        StepArithName(ariths[k]), tick * 1e3, rate,
+                        benchclock::Median(ticks[0]) / tick, 100.0 * rate / best);
+        }
+    }
+    ChooseStepArith();
+    for (int n : {50, 200, 1000}) {
+        Scene scene(n);
+        scene.universe->StepMany(kDt, n >= 400 ? kTickSteps / 10 : kTickSteps);
+        std::printf("Left to itself at %d bodies the kernel chose: %s\n", n,
+                    StepArithName(LastStepArith()));
+    }
     SetStepThreads(0);
 }
 
@@ -401,7 +463,7 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    // With arguments, only the tables named: ticks, paths, window, frames.
+    // With arguments, only the tables named: ticks, paths, arith, window, frames.
     const QStringList wanted = app.arguments().mid(1);
     const auto runs = [&](const char *table) {
         return wanted.isEmpty() || wanted.contains(QLatin1String(table));
@@ -411,6 +473,8 @@ int main(int argc, char **argv)
         TickTable(Ceiling(StepPath()));
     if (runs("paths"))
         PathTable();
+    if (runs("arith"))
+        ArithTable();
     if (runs("window"))
         WindowTable();
     if (runs("frames"))

@@ -205,12 +205,20 @@ Choice &Chosen()
 // win once their lanes fill up.
 constexpr int kVectorMinBodies = 6;
 
-const TPathKernel &Kernel(TStepPath path)
+// Whether path has a kernel of its own for arith: the FMA sequences are
+// written for AVX-512, whose divider some processors keep slow and whose
+// estimates are good to 14 bits.
+bool Offers(TStepPath path, TStepArith arith)
+{
+    return arith == TStepArith::Divider || path == TStepPath::Avx512;
+}
+
+const TPathKernel &Kernel(TStepPath path, TStepArith arith = TStepArith::Divider)
 {
 #if SIM_STEP_AVX
     switch (path) {
     case TStepPath::Avx512:
-        return Avx512Kernel();
+        return Avx512Kernel(arith);
     case TStepPath::Avx2:
         return Avx2Kernel();
     case TStepPath::Scalar:
@@ -218,6 +226,7 @@ const TPathKernel &Kernel(TStepPath path)
     }
 #endif // SIM_STEP_AVX
     (void)path;
+    (void)arith;
     return ScalarKernel();
 }
 
@@ -226,19 +235,65 @@ const TPathKernel &Kernel(TStepPath path)
 // Below this many bodies a step takes a few microseconds, and handing its
 // shares between cores costs about as much as it saves.
 constexpr int kThreadMinBodies = 64;
-// The choice is timed over a run's first steps, in chunks of about this many
-// seconds, and timed again after this many runs.
+// Choices are timed in chunks of about this many seconds of steps, taken in
+// turns, this many chunks each, each choice judged by its best chunk, so that
+// a chunk that another program interrupted does not decide. A tick in the
+// window comes in short runs, so the turns go on from one run to the next.
+// A choice is timed again for another system, and after this many pairs of
+// steps (a few seconds of work), so that one busy moment of the machine does
+// not decide for good.
 constexpr double kChunkSeconds = 4e-4;
-constexpr int kRecheckRuns = 40;
+constexpr int kTimedRounds = 3;
+constexpr double kRecheckPairs = 5e9;
+
+// One choice between a few ways of running steps, timed in turns.
+struct TTimedChoice {
+    int chosen = 0;
+    // What the choice was timed for, and the pairs of steps run since.
+    int n = -1;
+    const void *system = nullptr;
+    double pairsSince = 0;
+    // The timing under way: chunks timed so far, each way's best seconds a
+    // step.
+    int timed = 0;
+    double best[kStepAriths] = {};
+
+    // Whether the choice must be timed (again) before it is used for a
+    // system of n bodies on kernel system.
+    bool NeedsTiming(int bodies, const void *kernel)
+    {
+        if (timed > 0 && (n != bodies || system != kernel))
+            timed = 0; // the system changed while it was timed: start over
+        if (timed > 0)
+            return true;
+        if (n == bodies && system == kernel && pairsSince < kRecheckPairs)
+            return false;
+        n = bodies;
+        system = kernel;
+        std::fill(best, best + kStepAriths, std::numeric_limits<double>::infinity());
+        return true;
+    }
+    // The way whose turn is next, of ways.
+    int Turn(int ways) const { return timed % ways; }
+    // Records seconds for steps run the way of Turn; once every way had its
+    // chunks, chooses the fastest.
+    void Timed(int ways, double seconds, int steps)
+    {
+        best[Turn(ways)] = std::min(best[Turn(ways)], seconds / steps);
+        if (++timed == kTimedRounds * ways) {
+            chosen = int(std::min_element(best, best + ways) - best);
+            pairsSince = 0;
+            timed = 0;
+        }
+    }
+    bool Timing() const { return timed > 0; }
+};
 
 struct Threads {
     int setting = 0;
     int last = 1;
-    // What timing chose, for which system and path, and when to time again.
-    int n = -1;
-    const TPathKernel *kernel = nullptr;
-    int chosen = 1;
-    int runsLeft = 0;
+    // One thread (way 0) against all cores (way 1).
+    TTimedChoice choice;
     TStepPlan single, shared;
 };
 
@@ -246,6 +301,23 @@ Threads &ThreadState()
 {
     static Threads threads;
     return threads;
+}
+
+// ---- Choosing the arithmetic --------------------------------------------------
+
+struct Ariths {
+    bool forced = false;
+    TStepArith forcedArith = TStepArith::Divider;
+    TStepArith last = TStepArith::Divider;
+    // Per path, among the arithmetics it offers in their order; before any
+    // timing, the divider.
+    TTimedChoice path[3];
+};
+
+Ariths &ArithState()
+{
+    static Ariths ariths;
+    return ariths;
 }
 
 // count steps of motion M on one thread.
@@ -324,25 +396,87 @@ int StepThreadsSetting() { return ThreadState().setting; }
 
 int LastStepThreads() { return ThreadState().last; }
 
-long RunStepCeiling(TStepPath path, long rounds)
+bool StepArithOffered(TStepPath path, TStepArith arith)
 {
-    if (!StepPathSupported(path))
+    return StepPathSupported(path) && Offers(path, arith);
+}
+
+void ForceStepArith(TStepArith arith)
+{
+    ArithState().forced = true;
+    ArithState().forcedArith = arith;
+}
+
+void ChooseStepArith() { ArithState().forced = false; }
+
+TStepArith LastStepArith() { return ArithState().last; }
+
+const char *StepArithName(TStepArith arith)
+{
+    switch (arith) {
+    case TStepArith::FmaRoot:
+        return "FMA root";
+    case TStepArith::FmaQuotients:
+        return "FMA quotients";
+    case TStepArith::Fma:
+        return "FMA root and quotients";
+    case TStepArith::Divider:
+        break;
+    }
+    return "divider";
+}
+
+long RunStepCeiling(TStepPath path, TStepArith arith, long rounds)
+{
+    if (!StepArithOffered(path, arith))
         return 0;
-    const TPathKernel &k = Kernel(path);
+    const TPathKernel &k = Kernel(path, arith);
     k.enter();
     return k.ceiling(rounds);
 }
 
 namespace {
 
+// The arithmetic for the rest of a run of count steps of motion M on path.
+// While the choice is timed, the run's first chunks go to the arithmetics in
+// turn, on one thread; done counts them, and a step that fails ends the
+// timing (the flags then tell).
+template <TMotion M>
+TStepArith ChooseArith(TStepArrays &a, TStepPath path, const TStepPlan &plan, double g,
+                       double dt, int count, int chunk, int &done)
+{
+    Ariths &ariths = ArithState();
+    if (ariths.forced)
+        return Offers(path, ariths.forcedArith) ? ariths.forcedArith : TStepArith::Divider;
+    TStepArith offered[kStepAriths];
+    int ways = 0;
+    for (int k = 0; k < kStepAriths; ++k)
+        if (Offers(path, TStepArith(k)))
+            offered[ways++] = TStepArith(k);
+    TTimedChoice &choice = ariths.path[int(path)];
+    choice.pairsSince += 0.5 * double(a.n) * double(a.n - 1) * count;
+    if (ways < 2 || a.n < kThreadMinBodies || !choice.NeedsTiming(a.n, nullptr))
+        return offered[choice.chosen];
+    do {
+        const TStepArith arith = offered[choice.Turn(ways)];
+        const int steps = std::min(chunk, count - done);
+        const double start = Now();
+        const int ran = RunAlone<M>(a, plan, Kernel(path, arith), g, dt, steps);
+        done += ran;
+        if (ran < steps)
+            return arith;
+        choice.Timed(ways, Now() - start, steps);
+    } while (choice.Timing() && done < count);
+    return offered[choice.chosen];
+}
+
 template <TMotion M> int Run(TStepArrays &a, double g, double dt, int count)
 {
-    const Choice &choice = Chosen();
+    const Choice &pathChoice = Chosen();
     const TStepPath path =
-        choice.forced || a.n >= kVectorMinBodies ? choice.path : TStepPath::Scalar;
-    const TPathKernel &k = Kernel(path);
+        pathChoice.forced || a.n >= kVectorMinBodies ? pathChoice.path : TStepPath::Scalar;
     if (path != TStepPath::Scalar) {
-        k.enter();
+        Kernel(path).enter();
     } else {
 #if SIM_STEP_AVX
         static const bool hasAvx = __builtin_cpu_supports("avx");
@@ -352,27 +486,32 @@ template <TMotion M> int Run(TStepArrays &a, double g, double dt, int count)
     }
 
     Threads &t = ThreadState();
-    PlanStep(t.single, a.n, k.lanes, 1);
-    // Timing needs a run of several chunks; a shorter one is not worth
-    // waking the workers for.
+    PlanStep(t.single, a.n, Kernel(path).lanes, 1);
     const double pairs = 0.5 * double(a.n) * double(a.n);
     const int chunk = std::max(2, int(kChunkSeconds * 1e9 / pairs));
-    const bool sameSystem = t.n == a.n && t.kernel == &k;
+    int done = 0;
+    const TStepArith arith = ChooseArith<M>(a, path, t.single, g, dt, count, chunk, done);
+    ArithState().last = arith;
+    // The caller cleared the flags: any raised now rose in a timed chunk.
+    if (fp::Raised() || done == count)
+        return done;
+    const TPathKernel &k = Kernel(path, arith);
+
+    TTimedChoice &choice = t.choice;
     int threads = 1;
     bool timing = false;
     if (t.setting > 0) {
         threads = t.setting;
-    } else if (a.n >= kThreadMinBodies && Cores() >= 2 && count >= 8 * chunk) {
-        timing = !sameSystem || t.runsLeft <= 0;
-        threads = timing ? Cores() : t.chosen;
-        if (!timing)
-            --t.runsLeft;
+    } else if (a.n >= kThreadMinBodies && Cores() >= 2) {
+        choice.pairsSince += pairs * (count - done);
+        timing = choice.NeedsTiming(a.n, &k);
+        threads = timing || choice.chosen == 1 ? Cores() : 1;
     }
     if (threads > 1)
         PlanStep(t.shared, a.n, k.lanes, threads);
     if (threads == 1 || t.shared.shares == 1) {
         t.last = 1;
-        return RunAlone<M>(a, t.single, k, g, dt, count);
+        return done + RunAlone<M>(a, t.single, k, g, dt, count - done);
     }
 
     TWorkers &workers = TWorkers::Program();
@@ -383,36 +522,24 @@ template <TMotion M> int Run(TStepArrays &a, double g, double dt, int count)
         TWorkers &w;
         ~EndOnExit() { w.EndRun(); }
     } end{workers};
-    int done = 0;
-    if (timing) {
-        // One thread against all, side by side in short chunks; each in its
-        // best chunk, so that a chunk that another program interrupted does
-        // not decide.
-        double alone = std::numeric_limits<double>::infinity(), shared = alone;
-        for (int round = 0; round < 3; ++round) {
-            double start = Now();
-            int ran = RunShared<M>(a, t.shared, chunk);
-            shared = std::min(shared, Now() - start);
-            done += ran;
-            if (ran < chunk)
-                return done;
-            start = Now();
-            ran = RunAlone<M>(a, t.single, k, g, dt, chunk);
-            alone = std::min(alone, Now() - start);
-            done += ran;
-            if (ran < chunk)
-                return done;
-        }
-        t.n = a.n;
-        t.kernel = &k;
-        t.chosen = shared < alone ? t.shared.shares : 1;
-        t.runsLeft = kRecheckRuns;
-        if (t.chosen == 1) {
-            // The workers go back to sleep rather than wait for phases.
-            workers.EndRun();
-            t.last = 1;
-            return done + RunAlone<M>(a, t.single, k, g, dt, count - done);
-        }
+    // One thread against all, in turns.
+    while (timing && done < count) {
+        const bool shared = choice.Turn(2) == 1;
+        const int steps = std::min(chunk, count - done);
+        const double start = Now();
+        const int ran = shared ? RunShared<M>(a, t.shared, steps)
+                               : RunAlone<M>(a, t.single, k, g, dt, steps);
+        done += ran;
+        if (ran < steps)
+            return done;
+        choice.Timed(2, Now() - start, steps);
+        timing = choice.Timing();
+    }
+    if (choice.chosen == 0 && t.setting == 0) {
+        // The workers go back to sleep rather than wait for phases.
+        workers.EndRun();
+        t.last = 1;
+        return done + RunAlone<M>(a, t.single, k, g, dt, count - done);
     }
     t.last = t.shared.shares;
     return done + RunShared<M>(a, t.shared, count - done);

@@ -89,7 +89,27 @@ int StepThreadsSetting();
 // The number of threads of the last step run: what the kernel chose.
 int LastStepThreads();
 
-// The divider's pace on path: runs rounds × 8 vectors of one square root and
-// two divisions per lane and returns the lanes computed, for the benchmark to
-// time. One pair costs just that, so it bounds the pairs per second.
-long RunStepCeiling(TStepPath path, long rounds);
+// How a path takes a pair's square root and two divisions: on the divider,
+// or from fused multiply-adds with the same bits (core/stepkernel_fma.h), the
+// root, the quotients or all three. Left to itself the kernel times those
+// its path offers side by side on the system in hand, as it times threads,
+// and keeps the fastest; every one gives the same bits and the same flags.
+enum class TStepArith { Divider, FmaRoot, FmaQuotients, Fma };
+constexpr int kStepAriths = 4;
+
+// Whether path offers arith on this processor.
+bool StepArithOffered(TStepPath path, TStepArith arith);
+// Makes every path that offers arith take it, so that tests can hold each to
+// the same bits; the others take the divider.
+void ForceStepArith(TStepArith arith);
+// Undoes ForceStepArith: back to timing.
+void ChooseStepArith();
+// The arithmetic of the last step run: what the kernel chose.
+TStepArith LastStepArith();
+const char *StepArithName(TStepArith arith);
+
+// A pair's pace on path with arith: runs rounds × 8 vectors of one square
+// root and two divisions per lane and returns the lanes computed, for the
+// benchmark to time. One pair costs just that, so it bounds the pairs per
+// second.
+long RunStepCeiling(TStepPath path, TStepArith arith, long rounds);

@@ -70,7 +70,8 @@ struct TPathKernel {
 
 const TPathKernel &ScalarKernel();
 const TPathKernel &Avx2Kernel();
-const TPathKernel &Avx512Kernel();
+// The AVX-512 path's kernel with each arithmetic (see TStepArith).
+const TPathKernel &Avx512Kernel(TStepArith arith);
 // vzeroupper, for the scalar path on a processor with AVX.
 void ZeroUpperAvx();
 

@@ -647,11 +647,12 @@ template <class V> struct TileKernel {
         for (int k = 0; k < 8; ++k)
             x[k] = V::Set1(2.0 + k);
         const Reg c = V::Set1(3.0);
+        const Mask all = V::Lanes((1u << L) - 1);
         for (long r = 0; r < rounds; ++r) {
 #pragma GCC unroll 8
             for (int k = 0; k < 8; ++k) {
                 const Reg s = V::Sqrt(x[k]);
-                x[k] = V::Add(x[k], V::Div(V::Div(c, s), s));
+                x[k] = V::Add(x[k], V::DivIn(all, V::DivIn(all, c, s), s));
             }
         }
         alignas(64) double sink[L];

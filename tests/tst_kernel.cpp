@@ -135,6 +135,36 @@ std::vector<BodyState> RandomSystem(int n, unsigned seed)
 const TStepPath kPaths[] = {TStepPath::Scalar, TStepPath::Avx2, TStepPath::Avx512};
 const int kThreadCounts[] = {1, 2, 3, 4};
 
+// Every path with the divider, and AVX-512 with each of its FMA arithmetics.
+struct PathArith {
+    TStepPath path;
+    TStepArith arith;
+    QByteArray name;
+};
+std::vector<PathArith> PathAriths()
+{
+    std::vector<PathArith> all;
+    for (TStepPath path : kPaths)
+        for (int k = 0; k < kStepAriths; ++k) {
+            const TStepArith arith = TStepArith(k);
+            if (arith == TStepArith::Divider)
+                all.push_back({path, arith, StepPathName(path)});
+            else if (path == TStepPath::Avx512)
+                all.push_back({path, arith, QByteArray(StepPathName(path)) + " with " +
+                                                StepArithName(arith)});
+        }
+    return all;
+}
+
+// Makes the kernel take path with arith; false where this processor cannot.
+bool Force(TStepPath path, TStepArith arith)
+{
+    if (!StepArithOffered(path, arith) || !ForceStepPath(path))
+        return false;
+    ForceStepArith(arith);
+    return true;
+}
+
 // Where a failing step goes wrong: in a pair's force or in a body's move, in
 // the first bodies of the list (the first share and part, which the calling
 // thread takes) or in the last (the last share, which a worker takes).
@@ -143,6 +173,7 @@ enum class Fault { PairFirst, PairLast, MoveFirst, MoveLast };
 } // namespace
 
 Q_DECLARE_METATYPE(Fault)
+Q_DECLARE_METATYPE(TStepArith)
 
 namespace {
 
@@ -168,6 +199,7 @@ void TestKernel::initTestCase() { m_defaultPath = StepPath(); }
 void TestKernel::cleanup()
 {
     ChooseStepPath();
+    ChooseStepArith();
     SetStepThreads(0);
 }
 
@@ -192,6 +224,7 @@ void TestKernel::matchesLiteralStep_data()
 {
     QTest::addColumn<bool>("forced");
     QTest::addColumn<TStepPath>("path");
+    QTest::addColumn<TStepArith>("arith");
     QTest::addColumn<int>("count");
     QTest::addColumn<int>("threads");
     QTest::addColumn<int>("batch");
@@ -201,28 +234,33 @@ void TestKernel::matchesLiteralStep_data()
     // rows, and the last block is shorter than a vector. The kernel takes
     // its rows in runs of blocks, whose scratch two runs share in turns:
     // 139 bodies take three runs of the widest vectors.
-    for (TStepPath path : kPaths)
+    for (const PathArith &p : PathAriths())
         for (int threads : kThreadCounts)
             for (int count : {1, 2, 3, 7, 8, 9, 16, 17, 33, 41, 42, 43, 44, 45, 46, 47, 100, 139})
-                QTest::addRow("%s, %d threads, %d bodies", StepPathName(path), threads, count)
-                    << true << path << count << threads << 10;
+                QTest::addRow("%s, %d threads, %d bodies", p.name.constData(), threads, count)
+                    << true << p.path << p.arith << count << threads << 10;
     // Left to itself the kernel hands a few bodies to the scalar path, and
-    // times one thread against several in long runs of many bodies.
+    // times one thread against several in long runs of many bodies; in
+    // longer runs it times its arithmetics first.
+    const TStepArith divider = TStepArith::Divider;
     for (int count : {3, 17})
         QTest::addRow("own choice, %d bodies", count)
-            << false << TStepPath::Scalar << count << 0 << 10;
+            << false << TStepPath::Scalar << divider << count << 0 << 10;
     QTest::addRow("own choice, 100 bodies, long runs")
-        << false << TStepPath::Scalar << 100 << 0 << 700;
+        << false << TStepPath::Scalar << divider << 100 << 0 << 700;
+    QTest::addRow("own choice, 100 bodies, runs long enough to time the arithmetic")
+        << false << TStepPath::Scalar << divider << 100 << 0 << 3000;
 }
 
 void TestKernel::matchesLiteralStep()
 {
     QFETCH(bool, forced);
     QFETCH(TStepPath, path);
+    QFETCH(TStepArith, arith);
     QFETCH(int, count);
     QFETCH(int, threads);
     QFETCH(int, batch);
-    if (forced && !ForceStepPath(path))
+    if (forced && !Force(path, arith))
         QSKIP("This processor cannot run the path");
     SetStepThreads(threads);
     const std::vector<BodyState> bodies = RandomSystem(count, 1000u + unsigned(count));
@@ -242,6 +280,8 @@ void TestKernel::matchesLiteralStep()
                                              .arg(FirstDifference(got, want))));
     }
     QVERIFY(LastStepThreads() >= 1);
+    if (forced && count >= 6)
+        QCOMPARE(LastStepArith(), arith);
     if (threads > 0)
         QVERIFY(LastStepThreads() <= threads);
 }
@@ -249,6 +289,7 @@ void TestKernel::matchesLiteralStep()
 void TestKernel::failingStepLeavesLastWholeStep_data()
 {
     QTest::addColumn<TStepPath>("path");
+    QTest::addColumn<TStepArith>("arith");
     QTest::addColumn<int>("threads");
     QTest::addColumn<Fault>("fault");
     QTest::addColumn<int>("bystanders");
@@ -256,22 +297,23 @@ void TestKernel::failingStepLeavesLastWholeStep_data()
                                                      {Fault::PairLast, "pair, last bodies"},
                                                      {Fault::MoveFirst, "move, first body"},
                                                      {Fault::MoveLast, "move, last body"}};
-    for (TStepPath path : kPaths)
+    for (const PathArith &p : PathAriths())
         for (int threads : kThreadCounts)
             for (const auto &[fault, name] : faults)
                 for (int bystanders : {0, 7, 40})
-                    QTest::addRow("%s, %d threads, %s, %d bystanders", StepPathName(path), threads,
-                                  name, bystanders)
-                        << path << threads << fault << bystanders;
+                    QTest::addRow("%s, %d threads, %s, %d bystanders", p.name.constData(),
+                                  threads, name, bystanders)
+                        << p.path << p.arith << threads << fault << bystanders;
 }
 
 void TestKernel::failingStepLeavesLastWholeStep()
 {
     QFETCH(TStepPath, path);
+    QFETCH(TStepArith, arith);
     QFETCH(int, threads);
     QFETCH(Fault, fault);
     QFETCH(int, bystanders);
-    if (!ForceStepPath(path))
+    if (!Force(path, arith))
         QSKIP("This processor cannot run the path");
     SetStepThreads(threads);
     std::vector<BodyState> bodies = RandomSystem(bystanders, 7u);
