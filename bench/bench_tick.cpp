@@ -415,6 +415,32 @@ void WindowTable()
                 benchclock::Median(ratio));
     std::printf("  by own choice right after a frame: %.2f ms wall clock\n",
                 TickAfterFrame(w, 7) * 1e3);
+
+    // The window's tick asks its poll between short runs of steps; the
+    // kernel's choices are timed across those runs.
+    std::printf("\nA tick as the window runs it, in polled runs, wall clock, in turns:\n");
+    std::printf("%6s  %10s  %10s  %7s  %8s\n", "bodies", "1 thread", "own", "threads",
+                "speed");
+    const TTickPoll poll = [](double) { return true; };
+    for (int n : {100, 200, 400}) {
+        WindowScene ws(n);
+        std::vector<double> one, own;
+        int threads = 1;
+        for (int k = 0; k <= 7; ++k) {
+            SetStepThreads(1);
+            const double t1 = WallSeconds([&] { ws.u.AdvanceTick(kDt * kTickSteps, poll); });
+            SetStepThreads(0);
+            const double t0 = WallSeconds([&] { ws.u.AdvanceTick(kDt * kTickSteps, poll); });
+            threads = LastStepThreads();
+            if (k > 0) {
+                one.push_back(t1);
+                own.push_back(t0);
+            }
+        }
+        std::printf("%6d  %10.2f  %10.2f  %7d  %7.2fx\n", n, benchclock::Median(one) * 1e3,
+                    benchclock::Median(own) * 1e3, threads,
+                    benchclock::Median(one) / benchclock::Median(own));
+    }
 }
 
 // Frames with the bodies moving between them as under the timer: a fixed

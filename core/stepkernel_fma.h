@@ -8,13 +8,14 @@
 // root and division in chosen lanes.
 //
 // Each result is first brought within one place of the true value (a
-// faithful rounding: one of the two doubles around it), then the two
-// candidates are told apart by the sign of an exactly computed remainder:
-// the true value cannot lie on the midpoint between them. Cost: about
-// twenty vector operations a root and thirty a quotient, range checks
-// included, and no trip through the divider. docs/fma-arithmetic.md has the proof, step by step,
-// and the range of operands where it holds; every other lane takes the
-// hardware instruction, so the error flags rise exactly as they always did.
+// faithful rounding: one of the two doubles around it); then the sign of a
+// remainder, computed exactly or rounded once, tells whether the true value
+// lies beyond the midpoint to either neighbour, which it can never lie on.
+// Cost: about twenty vector operations a root and thirty a quotient, range
+// checks included, and no trip through the divider. docs/fma-arithmetic.md
+// has the proof, step by step, and the range of operands where it holds;
+// every other lane takes the hardware instruction, so the error flags rise
+// exactly as they always did.
 #pragma once
 
 #include "core/stepkernel.h"
@@ -47,8 +48,9 @@ template <class V> struct FmaArith {
         // double up exactly when x − s·up > 0, below s and the next one down
         // exactly when x − down·s <= 0.
         const Reg up = V::NextUp(s), down = V::NextDown(s);
-        s = V::Blend(s, up, V::Positive(V::Fnma(s, up, x)));
-        return V::Blend(s, down, V::NotPositive(V::Fnma(down, s, x)));
+        const Mask above = V::Positive(V::Fnma(s, up, x));
+        const Mask below = V::NotPositive(V::Fnma(down, s, x));
+        return V::Blend(V::Blend(s, up, above), down, below);
     }
 
     // a / b in lanes where kQuotientLeast <= a, b <= kQuotientMost.

@@ -18,6 +18,7 @@
 #include <random>
 
 Q_DECLARE_METATYPE(TStepPath)
+Q_DECLARE_METATYPE(TStepArith)
 
 namespace {
 
@@ -75,7 +76,11 @@ uint64_t Checksum(const TUniverse &u)
 class TestReference : public QObject {
     Q_OBJECT
 private slots:
-    void cleanup() { ChooseStepPath(); }
+    void cleanup()
+    {
+        ChooseStepPath();
+        ChooseStepArith();
+    }
     void sameBitsEverywhere_data();
     void sameBitsEverywhere();
 };
@@ -84,17 +89,24 @@ void TestReference::sameBitsEverywhere_data()
 {
     QTest::addColumn<bool>("forced");
     QTest::addColumn<TStepPath>("path");
-    QTest::newRow("own choice") << false << TStepPath::Scalar;
+    QTest::addColumn<TStepArith>("arith");
+    QTest::newRow("own choice") << false << TStepPath::Scalar << TStepArith::Divider;
     for (TStepPath path : {TStepPath::Scalar, TStepPath::Avx2, TStepPath::Avx512})
-        QTest::addRow("%s", StepPathName(path)) << true << path;
+        QTest::addRow("%s", StepPathName(path)) << true << path << TStepArith::Divider;
+    for (TStepArith arith : {TStepArith::FmaRoot, TStepArith::FmaQuotients, TStepArith::Fma})
+        QTest::addRow("AVX-512 with %s", StepArithName(arith))
+            << true << TStepPath::Avx512 << arith;
 }
 
 void TestReference::sameBitsEverywhere()
 {
     QFETCH(bool, forced);
     QFETCH(TStepPath, path);
-    if (forced && !ForceStepPath(path))
+    QFETCH(TStepArith, arith);
+    if (forced && (!StepArithOffered(path, arith) || !ForceStepPath(path)))
         QSKIP("This processor cannot run the path");
+    if (forced)
+        ForceStepArith(arith);
     TUniverse *universe = new TUniverse(nullptr);
     const std::unique_ptr<TUniverse> owner(universe);
     PlaceSystem(universe);
@@ -102,8 +114,8 @@ void TestReference::sameBitsEverywhere()
     universe->StepMany(kDt, kSteps);
     const uint64_t checksum = Checksum(*universe);
     QVERIFY(checksum != start);
-    qInfo("reference checksum (%s path): %016llx", StepPathName(StepPath()),
-          static_cast<unsigned long long>(checksum));
+    qInfo("reference checksum (%s path, %s): %016llx", StepPathName(StepPath()),
+          StepArithName(LastStepArith()), static_cast<unsigned long long>(checksum));
     QCOMPARE(QString::number(checksum, 16), QString::number(kExpectedChecksum, 16));
 }
 
