@@ -12,6 +12,7 @@
 // each other; figures compared in a sentence are taken in turns. With
 // arguments (ticks, paths, arith, window, frames) only the tables named run.
 #include "benchclock.h"
+#include "ceiling.h"
 #include "core/stepkernel.h"
 #include "core/tick.h"
 #include "core/universe.h"
@@ -158,7 +159,7 @@ double Ceiling(TStepPath path)
 {
     const long rounds = 200000;
     long lanes = 0;
-    const double t = Median(5, [&] { lanes = RunStepCeiling(path, TStepArith::Divider, rounds); });
+    const double t = Median(5, [&] { lanes = RunCeiling(path, TStepArith::Divider, rounds); });
     return double(lanes) / t;
 }
 
@@ -177,7 +178,7 @@ OneThread OneThreadTick(int n, int reps, TStepPath path)
     std::vector<double> ticks, shares;
     for (int k = 0; k < reps; ++k) {
         long lanes = 0;
-        const double ceiling = Seconds([&] { lanes = RunStepCeiling(path, TStepArith::Divider, 100000); });
+        const double ceiling = Seconds([&] { lanes = RunCeiling(path, TStepArith::Divider, 100000); });
         const double tick = Seconds(run);
         ticks.push_back(tick * kTickSteps / steps);
         shares.push_back(Pairs(n) * double(steps) / tick / (double(lanes) / ceiling));
@@ -286,7 +287,7 @@ void ArithTable()
         for (size_t k = 0; k < ariths.size(); ++k) {
             long lanes = 0;
             const double t =
-                Seconds([&] { lanes = RunStepCeiling(path, ariths[k], 200000); });
+                Seconds([&] { lanes = RunCeiling(path, ariths[k], 200000); });
             ceilings[k].push_back(double(lanes) / t);
         }
     std::vector<double> ceiling(ariths.size());

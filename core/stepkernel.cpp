@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The step's storage, the scalar path, the sharing of a step between threads,
-// and the choice of path and of thread count.
+// and the choice of path, arithmetic and thread count.
+// Cost of a step: n(n−1)/2 pairs of one square root and two divisions each,
+// plus n moves; the choices are timed in chunks of the run's own steps.
 #include "core/stepkernel.h"
 
 #include "core/stepkernel_paths.h"
@@ -424,15 +426,6 @@ const char *StepArithName(TStepArith arith)
         break;
     }
     return "divider";
-}
-
-long RunStepCeiling(TStepPath path, TStepArith arith, long rounds)
-{
-    if (!StepArithOffered(path, arith))
-        return 0;
-    const TPathKernel &k = Kernel(path, arith);
-    k.enter();
-    return k.ceiling(rounds);
 }
 
 namespace {

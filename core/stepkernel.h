@@ -107,9 +107,3 @@ void ChooseStepArith();
 // The arithmetic of the last step run: what the kernel chose.
 TStepArith LastStepArith();
 const char *StepArithName(TStepArith arith);
-
-// A pair's pace on path with arith: runs rounds × 8 vectors of one square
-// root and two divisions per lane and returns the lanes computed, for the
-// benchmark to time. One pair costs just that, so it bounds the pairs per
-// second.
-long RunStepCeiling(TStepPath path, TStepArith arith, long rounds);

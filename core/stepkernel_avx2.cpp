@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The step with four pairs at a time on AVX2: the tile algorithm of
-// core/stepkernel_tile.h over AVX2's registers. AVX2 has no lane masks of
-// its own: a mask is a vector whose lanes are all ones or all zeros.
+// core/stepkernel_tile.h over AVX2's registers, n(n−1)/2 pairs in about
+// n²/8 vectors of one square root and two divisions. AVX2 has no lane masks
+// of its own: a mask is a vector whose lanes are all ones or all zeros.
 //
 // Every instruction is compiled for this path alone and only runs where the
 // processor has AVX2.

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The step with eight pairs at a time on AVX-512: the tile algorithm of
-// core/stepkernel_tile.h over AVX-512's registers and lane masks, with a
-// pair's root and quotients on the divider or from the FMA units
-// (core/stepkernel_fma.h).
+// core/stepkernel_tile.h over AVX-512's registers and lane masks, n(n−1)/2
+// pairs in about n²/16 vectors of one square root and two divisions, on the
+// divider or from the FMA units (core/stepkernel_fma.h).
 //
 // Every instruction is compiled for this path alone and only runs where the
 // processor has AVX-512.

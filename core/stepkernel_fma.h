@@ -18,7 +18,7 @@
 // exactly as they always did.
 #pragma once
 
-#include "core/stepkernel.h"
+#include "core/stepkernel_paths.h"
 
 template <class V> struct FmaArith {
     using Reg = typename V::Reg;
@@ -32,7 +32,7 @@ template <class V> struct FmaArith {
     static constexpr double kQuotientLeast = 0x1p-450, kQuotientMost = 0x1p450;
 
     // The square root of x in lanes where kRootLeast <= x <= kRootMost.
-    [[gnu::always_inline]] static Reg RootInRange(Reg x)
+    KERNEL_INLINE static Reg RootInRange(Reg x)
     {
         const Reg half = V::Set1(0.5);
         // One step of Goldschmidt's iteration takes s → √x and h → 1/(2√x)
@@ -54,7 +54,7 @@ template <class V> struct FmaArith {
     }
 
     // a / b in lanes where kQuotientLeast <= a, b <= kQuotientMost.
-    [[gnu::always_inline]] static Reg QuotientInRange(Reg a, Reg b)
+    KERNEL_INLINE static Reg QuotientInRange(Reg a, Reg b)
     {
         // One Newton step takes the reciprocal to 27 bits; the quotient and
         // one correction by its residual a − b·q make q a faithful rounding
@@ -74,7 +74,7 @@ template <class V> struct FmaArith {
     }
 
     // The square root of every lane, as the hardware's.
-    [[gnu::always_inline]] static Reg Root(Reg x)
+    KERNEL_INLINE static Reg Root(Reg x)
     {
         const Mask fast = V::Within(x, kRootLeast, kRootMost);
         const Reg s = RootInRange(V::Blend(V::Set1(1.0), x, fast));
@@ -83,7 +83,7 @@ template <class V> struct FmaArith {
     }
 
     // a / b in the lanes of m, zeros elsewhere, as the hardware's.
-    [[gnu::always_inline]] static Reg Divide(Mask m, Reg a, Reg b)
+    KERNEL_INLINE static Reg Divide(Mask m, Reg a, Reg b)
     {
         const Reg size = V::Abs(a);
         const Mask divisor = V::MaskAnd(m, V::Within(b, kQuotientLeast, kQuotientMost));

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // What the paths of the step kernel share: how a step's pair triangle is
-// shared out between threads, the entry points each path offers for that, and
-// the scalar pieces that every path runs the same way. The pieces are forced
+// shared out between threads (n(n−1)/2 pairs in shares of about as many
+// tiles each, plus the kept tiles of rows that cross into a later share), the
+// entry points each path offers for that, and the scalar pieces that every
+// path runs the same way. The pieces are forced
 // inline so that each path compiles them with its own instruction set (VEX
 // encoded inside the AVX paths, which keeps SSE/AVX transitions out of the
 // loop).
@@ -11,6 +13,10 @@
 
 #include <cstddef>
 #include <vector>
+
+// The kernel's pieces are forced inline, so that each path compiles them with
+// its own instruction set, and so that a tile's registers stay registers.
+#define KERNEL_INLINE __attribute__((always_inline))
 
 // The bodies are taken in blocks of as many as a path's vector holds. A step
 // is cut along the columns of the pair triangle: share t takes every pair
@@ -56,9 +62,6 @@ struct TPathKernel {
     // Part p of what the shares leave: the cross tiles' additions and the move
     // of those rows' bodies, for each motion.
     void (*finish[kMotions])(TStepArrays &a, const TStepPlan &plan, int p, double dt);
-    // rounds × 8 vectors of the work that bounds a pair (one square root, two
-    // divisions per lane); returns the lanes computed.
-    long (*ceiling)(long rounds);
 };
 
 // The vector paths are written for x86-64's AVX2 and AVX-512 and built only
@@ -78,7 +81,7 @@ void ZeroUpperAvx();
 namespace stepkernel {
 
 // One body's explicit Euler move, exactly as TPlanet::Move does it.
-[[gnu::always_inline]] inline void MoveBody(TStepArrays &a, int i, double dt)
+KERNEL_INLINE inline void MoveBody(TStepArrays &a, int i, double dt)
 {
     a.npx[i] = a.px[i] + a.vx[i] * dt;
     a.npy[i] = a.py[i] + a.vy[i] * dt;
@@ -99,7 +102,7 @@ namespace stepkernel {
 // a kick adds force / mass × dt / 2 to the velocity, as the explicit Euler
 // move adds force / mass × dt; the drift adds the kicked velocity × dt to the
 // position.
-template <TMotion M> [[gnu::always_inline]] inline void LeapfrogBody(TStepArrays &a, int i, double dt)
+template <TMotion M> KERNEL_INLINE inline void LeapfrogBody(TStepArrays &a, int i, double dt)
 {
     const double *p[] = {a.px + i, a.py + i, a.pz + i}, *v[] = {a.vx + i, a.vy + i, a.vz + i};
     const double *f[] = {a.nfx + i, a.nfy + i, a.nfz + i};
@@ -122,7 +125,7 @@ template <TMotion M> [[gnu::always_inline]] inline void LeapfrogBody(TStepArrays
 // Makes what a step of motion M built in the n* arrays the current state:
 // positions and velocities where it moved the bodies, velocities where it
 // only kicked them, and always the forces.
-template <TMotion M = TMotion::Euler> [[gnu::always_inline]] inline void CommitStep(TStepArrays &a)
+template <TMotion M = TMotion::Euler> KERNEL_INLINE inline void CommitStep(TStepArrays &a)
 {
     double **built[] = {&a.nfx, &a.nfy, &a.nfz, &a.nvx, &a.nvy, &a.nvz, &a.npx, &a.npy, &a.npz};
     double **state[] = {&a.fx, &a.fy, &a.fz, &a.vx, &a.vy, &a.vz, &a.px, &a.py, &a.pz};

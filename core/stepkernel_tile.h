@@ -7,6 +7,9 @@
 // own translation unit, compiled for that instruction set only. Everything
 // here is a template on V, so no two paths ever share a compiled function.
 //
+// Cost: n(n−1)/2 pairs, each one square root and two divisions, in about
+// n²/(2L) vectors; 2 × 8 blocks of 3(2L − 1)L doubles of scratch a share.
+//
 // The pair triangle is walked in tiles of L rows by L columns (L = V::kLanes).
 // Each lane does exactly the arithmetic of one pair of TPlanet::Attract. A
 // lane that holds no pair at all stands for a body paired with itself, at
@@ -55,6 +58,10 @@ template <class V> struct TileKernel {
     using Reg = typename V::Reg;
     using Mask = typename V::Mask;
     static constexpr int L = V::kLanes;
+    // One vector per component of a force or of a sum of forces.
+    struct Reg3 {
+        Reg x, y, z;
+    };
     // Doubles of one kept tile's pair forces, [component][row][column].
     static constexpr int kTile = 3 * L * L;
     static_assert(kStepLanes % L == 0);
@@ -76,7 +83,7 @@ template <class V> struct TileKernel {
     // The factor k of a pair vector's force (the offset d times k), from
     // gravity g, the first bodies' mass and the second bodies' otherMass:
     // g mass otherMass / dist² divided by dist, as TPlanet::Attract divides.
-    [[gnu::always_inline]] static Reg Quotient(const Geometry &o, Reg g, Reg mass, Reg otherMass)
+    KERNEL_INLINE static Reg Quotient(const Geometry &o, Reg g, Reg mass, Reg otherMass)
     {
         if constexpr (V::kLaneMasks) {
             const Reg gm = V::MulIn(o.pull, g, mass);
@@ -93,7 +100,7 @@ template <class V> struct TileKernel {
     // The pair vector of first bodies at (x, y, z) with radius to second
     // bodies at (px, py, pz) with radius rj. The offset px - x is
     // px + (-x), bit for bit, as TPlanet::Attract forms it.
-    [[gnu::always_inline]] static Geometry Measure(Reg x, Reg y, Reg z, Reg radius, Reg px, Reg py,
+    KERNEL_INLINE static Geometry Measure(Reg x, Reg y, Reg z, Reg radius, Reg px, Reg py,
                                                    Reg pz, Reg rj)
     {
         Geometry o;
@@ -112,12 +119,28 @@ template <class V> struct TileKernel {
 
     // Sum plus the L columns of rows (L rows of L doubles), column after
     // column.
-    [[gnu::always_inline]] static Reg AddColumns(Reg sum, const double *rows)
+    KERNEL_INLINE static Reg AddColumns(Reg sum, const double *rows)
     {
         Reg column[L];
         V::Transpose(rows, column);
         for (int c = 0; c < L; ++c)
             sum = V::Add(sum, column[c]);
+        return sum;
+    }
+    // The same for each component of a kept tile, [component][row][column].
+    KERNEL_INLINE static Reg3 AddColumns(Reg3 sum, const double *tile)
+    {
+        return {AddColumns(sum.x, tile), AddColumns(sum.y, tile + L * L),
+                AddColumns(sum.z, tile + 2 * L * L)};
+    }
+    // Sum plus the forces of an end tile's first ends columns,
+    // [component][column][row], column after column.
+    KERNEL_INLINE static Reg3 AddEndForces(Reg3 sum, const double *forces, int ends)
+    {
+        for (int c = 0; c < ends; ++c)
+            sum = {V::Add(sum.x, V::Load(forces + c * L)),
+                   V::Add(sum.y, V::Load(forces + (L + c) * L)),
+                   V::Add(sum.z, V::Load(forces + (2 * L + c) * L))};
         return sum;
     }
 
@@ -131,22 +154,19 @@ template <class V> struct TileKernel {
     // forces once the tile is done: that work (pending) runs in the middle
     // of the next tile, while its divisions are under way.
     template <bool Keep, class Pending>
-    [[gnu::always_inline]] static void Inside(const TStepArrays &a, int i0, Reg g, int j,
-                                              double *out, Reg &colX, Reg &colY, Reg &colZ,
-                                              Pending &&pending)
+    KERNEL_INLINE static void Inside(const TStepArrays &a, int i0, Reg g, int j,
+                                              double *out, Reg3 &col, Pending &&pending)
     {
         const Reg px = V::Load(a.px + j), py = V::Load(a.py + j), pz = V::Load(a.pz + j);
         const Reg rj = V::Load(a.radius + j), mj = V::Load(a.mass + j);
-        colX = V::Load(a.nfx + j);
-        colY = V::Load(a.nfy + j);
-        colZ = V::Load(a.nfz + j);
-        auto geometry = [&](int r) __attribute__((always_inline))
+        col = LoadForces(a, j);
+        auto geometry = [&](int r) KERNEL_INLINE
         {
             const int i = i0 + r;
             return Measure(V::Set1(a.px[i]), V::Set1(a.py[i]), V::Set1(a.pz[i]),
                            V::Set1(a.radius[i]), px, py, pz, rj);
         };
-        auto force = [&](const Geometry &o, int r) __attribute__((always_inline))
+        auto force = [&](const Geometry &o, int r) KERNEL_INLINE
         {
             const Reg k = Quotient(o, g, V::Set1(a.mass[i0 + r]), mj);
             const Reg fx = V::Mul(o.dx, k), fy = V::Mul(o.dy, k), fz = V::Mul(o.dz, k);
@@ -158,9 +178,7 @@ template <class V> struct TileKernel {
                 V::Store(out + r * L, k);
             }
             // x - f is x + (-f), bit for bit.
-            colX = V::Sub(colX, fx);
-            colY = V::Sub(colY, fy);
-            colZ = V::Sub(colZ, fz);
+            col = {V::Sub(col.x, fx), V::Sub(col.y, fy), V::Sub(col.z, fz)};
         };
 
         Geometry all[L];
@@ -182,22 +200,20 @@ template <class V> struct TileKernel {
     // transposed, a column c of quotients pairs all the rows with body j + c,
     // whose offsets from the rows are formed again exactly as the tile
     // formed them.
-    [[gnu::always_inline]] static void AddTile(const TStepArrays &a, int i0, int j,
-                                               const double *ks, Reg &sumX, Reg &sumY, Reg &sumZ)
+    KERNEL_INLINE static void AddTile(const TStepArrays &a, int i0, int j,
+                                               const double *ks, Reg3 &sum)
     {
         if constexpr (!kQuotients) {
-            sumX = AddColumns(sumX, ks);
-            sumY = AddColumns(sumY, ks + L * L);
-            sumZ = AddColumns(sumZ, ks + 2 * L * L);
+            sum = AddColumns(sum, ks);
             return;
         }
         Reg k[L];
         V::Transpose(ks, k);
         const Reg x = V::Load(a.px + i0), y = V::Load(a.py + i0), z = V::Load(a.pz + i0);
         for (int c = 0; c < L; ++c) {
-            sumX = V::Add(sumX, V::Mul(V::Sub(V::Set1(a.px[j + c]), x), k[c]));
-            sumY = V::Add(sumY, V::Mul(V::Sub(V::Set1(a.py[j + c]), y), k[c]));
-            sumZ = V::Add(sumZ, V::Mul(V::Sub(V::Set1(a.pz[j + c]), z), k[c]));
+            sum.x = V::Add(sum.x, V::Mul(V::Sub(V::Set1(a.px[j + c]), x), k[c]));
+            sum.y = V::Add(sum.y, V::Mul(V::Sub(V::Set1(a.py[j + c]), y), k[c]));
+            sum.z = V::Add(sum.z, V::Mul(V::Sub(V::Set1(a.pz[j + c]), z), k[c]));
         }
     }
 
@@ -205,7 +221,7 @@ template <class V> struct TileKernel {
     // columns j .. n - 1, fewer than L of them, turned round: vector c pairs
     // every row with body j + c, so the m columns take m vectors. Their
     // forces go to out, [component][c][row], for EndColumns.
-    [[gnu::always_inline]] static void End(const TStepArrays &a, int i0, Reg g, int j, double *out)
+    KERNEL_INLINE static void End(const TStepArrays &a, int i0, Reg g, int j, double *out)
     {
         const int m = a.n - j;
         const Reg x = V::Load(a.px + i0), y = V::Load(a.py + i0), z = V::Load(a.pz + i0);
@@ -231,7 +247,7 @@ template <class V> struct TileKernel {
     // sums of its columns from j, transposed, row after row. The rows of
     // forces beyond the end columns hold whatever was there before, which
     // only reaches lanes that take no part.
-    [[gnu::always_inline]] static void EndColumns(TStepArrays &a, int j, const double *forces)
+    KERNEL_INLINE static void EndColumns(TStepArrays &a, int j, const double *forces)
     {
         const Mask columns = V::Lanes((1u << (a.n - j)) - 1);
         double *sums[3] = {a.nfx + j, a.nfy + j, a.nfz + j};
@@ -256,7 +272,7 @@ template <class V> struct TileKernel {
     // turned by L - q lanes as e = L/2 + q - 1, which is where AddDiagonal
     // needs them.
     template <bool Partial>
-    [[gnu::always_inline]] static void Diagonal(const TStepArrays &a, Reg g, int i0, int count,
+    KERNEL_INLINE static void Diagonal(const TStepArrays &a, Reg g, int i0, int count,
                                                 double *out)
     {
         constexpr int H = L / 2;
@@ -267,15 +283,15 @@ template <class V> struct TileKernel {
         Geometry pairs[H + 1];
         Reg selfMass[H + 1], otherMass[H + 1];
         // Every vector's square root first, then the divisions.
-        auto geometry = [&]<int Q>() __attribute__((always_inline))
+        auto geometry = [&]<int Q>() KERNEL_INLINE
         {
             // Lanes whose partner wrapped round come first in the list.
             const Mask wrap = V::Lanes(kAll & ~((1u << (L - Q)) - 1));
-            auto self = [&](Reg v) __attribute__((always_inline))
+            auto self = [&](Reg v) KERNEL_INLINE
             {
                 return V::Blend(v, V::template Rotate<Q>(v), wrap);
             };
-            auto other = [&](Reg v) __attribute__((always_inline))
+            auto other = [&](Reg v) KERNEL_INLINE
             {
                 return V::Blend(V::template Rotate<Q>(v), v, wrap);
             };
@@ -284,7 +300,7 @@ template <class V> struct TileKernel {
                 const unsigned in = (1u << count) - 1;
                 const unsigned partner = (in >> Q | in << (L - Q)) & kAll;
                 const Mask none = V::Lanes(kAll & ~(in & partner));
-                auto own = [&](Reg v) __attribute__((always_inline))
+                auto own = [&](Reg v) KERNEL_INLINE
                 {
                     return V::Blend(other(v), self(v), none);
                 };
@@ -297,7 +313,7 @@ template <class V> struct TileKernel {
             selfMass[Q] = self(mass);
             otherMass[Q] = other(mass);
         };
-        auto force = [&]<int Q>() __attribute__((always_inline))
+        auto force = [&]<int Q>() KERNEL_INLINE
         {
             const Reg k = Quotient(pairs[Q], g, selfMass[Q], otherMass[Q]);
             const Reg f[3] = {V::Mul(pairs[Q].dx, k), V::Mul(pairs[Q].dy, k),
@@ -308,7 +324,7 @@ template <class V> struct TileKernel {
                     V::Store(out + (c * (L - 1) + H + Q - 1) * L, V::template Rotate<L - Q>(f[c]));
             }
         };
-        [&]<int... Q>(std::integer_sequence<int, Q...>) __attribute__((always_inline))
+        [&]<int... Q>(std::integer_sequence<int, Q...>) KERNEL_INLINE
         {
             (geometry.template operator()<Q + 1>(), ...);
             (force.template operator()<Q + 1>(), ...);
@@ -320,45 +336,42 @@ template <class V> struct TileKernel {
     // them: sum holds the block's column sums; the pairs of each body with
     // the ones before it in the block are subtracted in their order, then
     // those with the ones after it added in theirs.
-    [[gnu::always_inline]] static void AddDiagonal(const double *forces, Reg &sumX, Reg &sumY,
-                                                   Reg &sumZ)
+    KERNEL_INLINE static void AddDiagonal(const double *forces, Reg3 &sum)
     {
         constexpr int H = L / 2;
         constexpr unsigned kAll = (1u << L) - 1;
         // Vector q of component c, as Diagonal computed it, and turned.
-        auto plain = [&](int c, int q) __attribute__((always_inline))
+        auto plain = [&](int c, int q) KERNEL_INLINE
         {
             return V::Load(forces + (c * (L - 1) + q - 1) * L);
         };
-        auto turned = [&](int c, int q) __attribute__((always_inline))
+        auto turned = [&](int c, int q) KERNEL_INLINE
         {
             return V::Load(forces + (c * (L - 1) + H + q - 1) * L);
         };
         // Body c's pair with body c - d, for d from L - 1 down to 1.
-        auto before = [&]<int D>() __attribute__((always_inline))
+        auto before = [&]<int D>() KERNEL_INLINE
         {
             const Mask valid = V::Lanes(kAll & ~((1u << D) - 1));
-            auto part = [&](int c) __attribute__((always_inline))
+            auto part = [&](int c) KERNEL_INLINE
             {
                 return D >= H ? plain(c, L - D) : turned(c, D);
             };
-            sumX = V::SubIn(valid, sumX, part(0));
-            sumY = V::SubIn(valid, sumY, part(1));
-            sumZ = V::SubIn(valid, sumZ, part(2));
+            sum = {V::SubIn(valid, sum.x, part(0)), V::SubIn(valid, sum.y, part(1)),
+                   V::SubIn(valid, sum.z, part(2))};
         };
         // Body r's pair with body r + d, for d from 1 up to L - 1.
-        auto after = [&]<int D>() __attribute__((always_inline))
+        auto after = [&]<int D>() KERNEL_INLINE
         {
             const Mask valid = V::Lanes((1u << (L - D)) - 1);
-            auto part = [&](int c) __attribute__((always_inline))
+            auto part = [&](int c) KERNEL_INLINE
             {
                 return D <= H ? plain(c, D) : turned(c, L - D);
             };
-            sumX = V::AddIn(valid, sumX, part(0));
-            sumY = V::AddIn(valid, sumY, part(1));
-            sumZ = V::AddIn(valid, sumZ, part(2));
+            sum = {V::AddIn(valid, sum.x, part(0)), V::AddIn(valid, sum.y, part(1)),
+                   V::AddIn(valid, sum.z, part(2))};
         };
-        [&]<int... D>(std::integer_sequence<int, D...>) __attribute__((always_inline))
+        [&]<int... D>(std::integer_sequence<int, D...>) KERNEL_INLINE
         {
             (before.template operator()<L - 1 - D>(), ...);
             (after.template operator()<D + 1>(), ...);
@@ -369,7 +382,7 @@ template <class V> struct TileKernel {
     // The moves of bodies from .. to - 1, from lane-aligned from, that motion
     // M makes with their new forces (see TMotion).
     template <TMotion M>
-    [[gnu::always_inline]] static void Move(TStepArrays &a, int from, int to, double dt)
+    KERNEL_INLINE static void Move(TStepArrays &a, int from, int to, double dt)
     {
         if constexpr (M == TMotion::Euler)
             EulerMove(a, from, to, dt);
@@ -378,7 +391,7 @@ template <class V> struct TileKernel {
     }
 
     // Explicit Euler moves of bodies from .. to - 1, from lane-aligned from.
-    [[gnu::always_inline]] static void EulerMove(TStepArrays &a, int from, int to, double dt)
+    KERNEL_INLINE static void EulerMove(TStepArrays &a, int from, int to, double dt)
     {
         const Reg zero = V::Zero(), one = V::Set1(1.0), step = V::Set1(dt);
         int j = from;
@@ -405,7 +418,7 @@ template <class V> struct TileKernel {
     // Leapfrog's kicks and drift of bodies from .. to - 1 (see TMotion), with
     // the arithmetic of stepkernel::LeapfrogBody.
     template <TMotion M>
-    [[gnu::always_inline]] static void LeapfrogMove(TStepArrays &a, int from, int to, double dt)
+    KERNEL_INLINE static void LeapfrogMove(TStepArrays &a, int from, int to, double dt)
     {
         const Reg zero = V::Zero(), one = V::Set1(1.0), step = V::Set1(dt);
         const Reg half = V::Set1(dt * 0.5);
@@ -415,7 +428,7 @@ template <class V> struct TileKernel {
             const Mask heavy = V::NotEqualZero(m);
             const Reg k = V::Blend(zero, V::Mul(V::Div(one, V::Blend(one, m, heavy)), half), heavy);
             auto one3 = [&](const double *p, const double *v, const double *f, double *np,
-                            double *nv) __attribute__((always_inline))
+                            double *nv) KERNEL_INLINE
             {
                 const Reg dv = V::Mul(V::Load(f + j), k);
                 Reg u = V::Load(v + j);
@@ -433,6 +446,152 @@ template <class V> struct TileKernel {
         for (; j < to; ++j)
             stepkernel::LeapfrogBody<M>(a, j, dt);
     }
+
+    // The bodies' new forces, one vector per component, at j.
+    KERNEL_INLINE static Reg3 LoadForces(const TStepArrays &a, int j)
+    {
+        return {V::Load(a.nfx + j), V::Load(a.nfy + j), V::Load(a.nfz + j)};
+    }
+    KERNEL_INLINE static void StoreForces(TStepArrays &a, int j, const Reg3 &f)
+    {
+        V::Store(a.nfx + j, f.x);
+        V::Store(a.nfy + j, f.y);
+        V::Store(a.nfz + j, f.z);
+    }
+
+    // Where a share keeps, per row block, what its first pass leaves for the
+    // block's rows: the diagonal tile's forces (see Diagonal), then the end
+    // tile's. A share takes its rows in runs of kRun blocks, and the runs
+    // take turns between the two halves, as a run's first row still needs
+    // the block before, from the other half.
+    struct Scratch {
+        static constexpr int kRun = 8;
+        static constexpr int kBlock = 3 * (2 * L - 1) * L;
+        alignas(64) double blocks[2 * kRun][kBlock];
+
+        KERNEL_INLINE double *Diagonal(int i0) { return blocks[i0 / L % (2 * kRun)]; }
+        KERNEL_INLINE double *End(int i0) { return Diagonal(i0) + 3 * (L - 1) * L; }
+    };
+
+    // A share's own rows, one block of L rows after another, each block's
+    // row sums built in the literal order: the column sums of the rows
+    // above, the diagonal tile, the inside tiles column after column, the
+    // end tile. The forces of a block's last inside tile are added in the
+    // middle of the next block's first tile, while its divisions are under
+    // way; so two blocks are in hand at once, the current one and the one
+    // before.
+    struct Rows {
+        TStepArrays &a;
+        Scratch &scratch;
+        const Reg g;
+        // The end tiles' columns start at jEnd; ends of them, if the share
+        // has them. The inside tiles' columns end at insideEnd.
+        const int jEnd, ends, insideEnd;
+
+        Rows(TStepArrays &arrays, Scratch &firstPass, Reg gravity, int endColumns, int endCount,
+             int insideColumnsEnd)
+            : a(arrays), scratch(firstPass), g(gravity), jEnd(endColumns), ends(endCount),
+              insideEnd(insideColumnsEnd)
+        {
+        }
+
+        // The block in hand: its first row, its row sums, and where
+        // AddTile finds its last inside tile (quotients, first column).
+        int i0 = 0;
+        Reg3 sum = {V::Zero(), V::Zero(), V::Zero()};
+        const double *lastKs = nullptr;
+        int lastJ = 0;
+        // The block before, which waits for its last inside tile and its end
+        // tile before its row sums are stored; beforeI0 < 0 if none.
+        int beforeI0 = -1;
+        Reg3 done = sum;
+        const double *beforeKs = nullptr;
+        int beforeJ = 0;
+        // The two inside tiles' quotients (or forces) in hand, in turns.
+        alignas(64) double ks[2][kQuotients ? L * L : kTile];
+        int buf = 0;
+
+        // The first pass over the blocks from .. to - 1: the divisions of
+        // their diagonal and end tiles, whose blocks' divisions overlap.
+        KERNEL_INLINE void FirstPass(int from, int to)
+        {
+            for (int b = from; b < to; b += L) {
+                if (b + L <= a.n)
+                    TileKernel::Diagonal<false>(a, g, b, L, scratch.Diagonal(b));
+                else
+                    TileKernel::Diagonal<true>(a, g, b, a.n - b, scratch.Diagonal(b));
+                if (ends && b < jEnd)
+                    End(a, b, g, jEnd, scratch.End(b));
+            }
+        }
+        // The block before gets its last inside tile and its end tile, and
+        // its row sums are done.
+        KERNEL_INLINE void FinishBefore()
+        {
+            if (beforeI0 < 0)
+                return;
+            if (beforeKs)
+                AddTile(a, beforeI0, beforeJ, beforeKs, done);
+            if (ends && beforeI0 < jEnd)
+                done = AddEndForces(done, scratch.End(beforeI0), ends);
+            StoreForces(a, beforeI0, done);
+        }
+        // The block in hand becomes the block before.
+        KERNEL_INLINE void HandOver()
+        {
+            done = sum;
+            beforeKs = lastKs;
+            beforeJ = lastJ;
+            beforeI0 = i0;
+        }
+        // Each of the block's bodies comes out of its diagonal tile with the
+        // shares of every row above it; its own row's pairs follow.
+        KERNEL_INLINE void StartRows()
+        {
+            sum = LoadForces(a, i0);
+            AddDiagonal(scratch.Diagonal(i0), sum);
+        }
+        // The inside tile with columns from j; pending runs in its middle.
+        template <class Pending> KERNEL_INLINE void Tile(int j, Pending &&pending)
+        {
+            Reg3 col;
+            buf ^= 1;
+            Inside<false>(a, i0, g, j, ks[buf], col, pending);
+            StoreForces(a, j, col);
+            lastKs = ks[buf];
+            lastJ = j;
+        }
+        // The block of rows from first: the block before and the start of
+        // this one wait for the middle of its first tile, the end tile's
+        // columns for its end.
+        KERNEL_INLINE void Block(int first)
+        {
+            i0 = first;
+            lastKs = nullptr;
+            auto begin = [&]() KERNEL_INLINE
+            {
+                FinishBefore();
+                StartRows();
+            };
+            int j = i0 + L;
+            if (j < insideEnd) {
+                Tile(j, begin);
+                EndColumnSums();
+                for (j += L; j < insideEnd; j += L)
+                    Tile(j, [&]() KERNEL_INLINE { AddTile(a, i0, lastJ, lastKs, sum); });
+            } else {
+                begin();
+                EndColumnSums();
+            }
+            HandOver();
+        }
+        // The end tile's forces into the sums of its columns.
+        KERNEL_INLINE void EndColumnSums()
+        {
+            if (ends && i0 < jEnd)
+                EndColumns(a, jEnd, scratch.End(i0));
+        }
+    };
 
     // Share t of a step: every pair whose later body lies in the share's
     // columns, and the move of the bodies whose forces that completes.
@@ -453,158 +612,40 @@ template <class V> struct TileKernel {
         // The end tiles' columns, jEnd .. n - 1, if the share has them.
         const int jEnd = n / L * L;
         const int ends = last ? n - jEnd : 0;
+        const int insideEnd = std::min(j1, jEnd);
         const Reg gv = V::Set1(g);
-        for (int j = j0; j < (last ? a.stride : j1); j += L) {
-            V::Store(a.nfx + j, V::Zero());
-            V::Store(a.nfy + j, V::Zero());
-            V::Store(a.nfz + j, V::Zero());
-        }
-        // The rows' last body has no row of its own: the rows above hold its
-        // pairs.
-        const int rowsEnd = std::min(n - 1, j1);
+        const Reg3 zero = {V::Zero(), V::Zero(), V::Zero()};
+        for (int j = j0; j < (last ? a.stride : j1); j += L)
+            StoreForces(a, j, zero);
 
         // Rows of earlier shares: their pairs here are kept for the finish,
         // the end tiles' first, which go into the end columns' sums before
         // the share's own rows add theirs.
-        if (ends) {
-            for (int i0 = 0; i0 < j0; i0 += L) {
-                double *kept = plan.Cross(i0 / L, jEnd / L);
-                End(a, i0, gv, jEnd, kept);
-                EndColumns(a, jEnd, kept);
-            }
+        for (int i0 = 0; ends && i0 < j0; i0 += L) {
+            double *kept = plan.Cross(i0 / L, jEnd / L);
+            End(a, i0, gv, jEnd, kept);
+            EndColumns(a, jEnd, kept);
         }
-        const int insideEnd = std::min(j1, jEnd);
         for (int i0 = 0; i0 < j0; i0 += L) {
             for (int j = j0; j < insideEnd; j += L) {
-                Reg colX, colY, colZ;
-                Inside<true>(a, i0, gv, j, plan.Cross(i0 / L, j / L), colX, colY, colZ, [] {});
-                V::Store(a.nfx + j, colX);
-                V::Store(a.nfy + j, colY);
-                V::Store(a.nfz + j, colZ);
+                Reg3 col;
+                Inside<true>(a, i0, gv, j, plan.Cross(i0 / L, j / L), col, [] {});
+                StoreForces(a, j, col);
             }
         }
 
-        // Per row block, what the first pass leaves for its row: the diagonal
-        // tile's forces (see Diagonal), then the end tile's. The runs of
-        // blocks take turns between the two halves, as a run's first row
-        // still needs its block before, from the other half.
-        constexpr int kRun = 8;
-        constexpr int kScratch = 3 * (2 * L - 1) * L;
-        alignas(64) double scratch[2 * kRun][kScratch];
-        auto scratchOf = [&](int i) __attribute__((always_inline))
-        {
-            return scratch[i / L % (2 * kRun)];
-        };
-        auto endScratchOf = [&](int i) __attribute__((always_inline))
-        {
-            return scratchOf(i) + 3 * (L - 1) * L;
-        };
-        auto firstPass = [&](int from, int to) __attribute__((always_inline))
-        {
-            for (int i0 = from; i0 < to; i0 += L) {
-                if (i0 + L <= n)
-                    Diagonal<false>(a, gv, i0, L, scratchOf(i0));
-                else
-                    Diagonal<true>(a, gv, i0, n - i0, scratchOf(i0));
-                if (ends && i0 < jEnd)
-                    End(a, i0, gv, jEnd, endScratchOf(i0));
-            }
-        };
-
-        // The share's own rows. The row sums of the block in hand, and of the
-        // block before, which still wait for the forces of its last tile and
-        // of its end tile.
-        Reg sumX = V::Zero(), sumY = sumX, sumZ = sumX, doneX = sumX, doneY = sumX, doneZ = sumX;
-        // What AddTile takes of the inside tile whose forces the row sums of
-        // the block in hand still wait for (lastKs, with columns from lastJ),
-        // and of the one the block before waits for (beforeKs), if any.
-        alignas(64) double ks[2][kQuotients ? L * L : kTile];
-        const double *lastKs = nullptr, *beforeKs = nullptr;
-        int buf = 0, lastJ = 0, beforeJ = 0, beforeI0 = -1, i0 = j0;
-        auto addLast = [&]() __attribute__((always_inline))
-        {
-            AddTile(a, i0, lastJ, lastKs, sumX, sumY, sumZ);
-        };
-        // The block before: its last inside tile, its end tile, its store.
-        auto finishBefore = [&]() __attribute__((always_inline))
-        {
-            if (beforeI0 < 0)
-                return;
-            if (beforeKs)
-                AddTile(a, beforeI0, beforeJ, beforeKs, doneX, doneY, doneZ);
-            if (ends && beforeI0 < jEnd) {
-                const double *endForces = endScratchOf(beforeI0);
-                for (int c = 0; c < ends; ++c) {
-                    doneX = V::Add(doneX, V::Load(endForces + c * L));
-                    doneY = V::Add(doneY, V::Load(endForces + (L + c) * L));
-                    doneZ = V::Add(doneZ, V::Load(endForces + (2 * L + c) * L));
-                }
-            }
-            V::Store(a.nfx + beforeI0, doneX);
-            V::Store(a.nfy + beforeI0, doneY);
-            V::Store(a.nfz + beforeI0, doneZ);
-        };
-        // The block in hand becomes the block before.
-        auto handOver = [&]() __attribute__((always_inline))
-        {
-            doneX = sumX;
-            doneY = sumY;
-            doneZ = sumZ;
-            beforeKs = lastKs;
-            beforeJ = lastJ;
-        };
-        // Each of the block's bodies comes out of its diagonal tile with the
-        // shares of every row above it; its own row's pairs follow.
-        auto startRow = [&]() __attribute__((always_inline))
-        {
-            sumX = V::Load(a.nfx + i0);
-            sumY = V::Load(a.nfy + i0);
-            sumZ = V::Load(a.nfz + i0);
-            AddDiagonal(scratchOf(i0), sumX, sumY, sumZ);
-        };
-        auto tile = [&](int j, auto &&pending) __attribute__((always_inline))
-        {
-            Reg colX, colY, colZ;
-            buf ^= 1;
-            Inside<false>(a, i0, gv, j, ks[buf], colX, colY, colZ, pending);
-            V::Store(a.nfx + j, colX);
-            V::Store(a.nfy + j, colY);
-            V::Store(a.nfz + j, colZ);
-            lastKs = ks[buf];
-            lastJ = j;
-        };
-        for (; i0 < rowsEnd; i0 += L) {
+        // The share's own rows. The rows' last body has no row of its own:
+        // the rows above hold its pairs.
+        Scratch scratch;
+        Rows rows(a, scratch, gv, jEnd, ends, insideEnd);
+        const int rowsEnd = std::min(n - 1, j1);
+        constexpr int kRun = Scratch::kRun;
+        for (int i0 = j0; i0 < rowsEnd; i0 += L) {
             if ((i0 - j0) % (kRun * L) == 0)
-                firstPass(i0, std::min(rowsEnd, i0 + kRun * L));
-            handOver();
-            lastKs = nullptr;
-            // The block before and the start of this one wait for the middle
-            // of the first tile, the end tile's columns for its end.
-            const bool end = ends && i0 < jEnd;
-            auto endColumns = [&]() __attribute__((always_inline))
-            {
-                if (end)
-                    EndColumns(a, jEnd, endScratchOf(i0));
-            };
-            int j = i0 + L;
-            if (j < insideEnd) {
-                tile(
-                    j, [&]() __attribute__((always_inline)) {
-                        finishBefore();
-                        startRow();
-                    });
-                endColumns();
-                for (j += L; j < insideEnd; j += L)
-                    tile(j, addLast);
-            } else {
-                finishBefore();
-                startRow();
-                endColumns();
-            }
-            beforeI0 = i0;
+                rows.FirstPass(i0, std::min(rowsEnd, i0 + kRun * L));
+            rows.Block(i0);
         }
-        handOver();
-        finishBefore();
+        rows.FinishBefore();
         if (last)
             Move<M>(a, j0, n, dt);
     }
@@ -617,50 +658,15 @@ template <class V> struct TileKernel {
         const int ends = a.n % L;
         for (int i = plan.partFirst[size_t(p)]; i < plan.partFirst[size_t(p) + 1]; ++i) {
             const int i0 = i * L;
-            Reg x = V::Load(a.nfx + i0), y = V::Load(a.nfy + i0), z = V::Load(a.nfz + i0);
+            Reg3 sum = LoadForces(a, i0);
             for (int j = plan.CrossStart(i); j < plan.blocks; ++j) {
                 const double *kept = plan.Cross(i, j);
-                if (ends && j == plan.blocks - 1) {
-                    for (int c = 0; c < ends; ++c) {
-                        x = V::Add(x, V::Load(kept + c * L));
-                        y = V::Add(y, V::Load(kept + (L + c) * L));
-                        z = V::Add(z, V::Load(kept + (2 * L + c) * L));
-                    }
-                } else {
-                    x = AddColumns(x, kept);
-                    y = AddColumns(y, kept + L * L);
-                    z = AddColumns(z, kept + 2 * L * L);
-                }
+                sum = ends && j == plan.blocks - 1 ? AddEndForces(sum, kept, ends)
+                                                   : AddColumns(sum, kept);
             }
-            V::Store(a.nfx + i0, x);
-            V::Store(a.nfy + i0, y);
-            V::Store(a.nfz + i0, z);
+            StoreForces(a, i0, sum);
             Move<M>(a, i0, i0 + L, dt);
         }
-    }
-
-    // The divider's own pace: eight independent chains of one square root
-    // and two divisions per lane.
-    static long Ceiling(long rounds)
-    {
-        Reg x[8];
-        for (int k = 0; k < 8; ++k)
-            x[k] = V::Set1(2.0 + k);
-        const Reg c = V::Set1(3.0);
-        const Mask all = V::Lanes((1u << L) - 1);
-        for (long r = 0; r < rounds; ++r) {
-#pragma GCC unroll 8
-            for (int k = 0; k < 8; ++k) {
-                const Reg s = V::Sqrt(x[k]);
-                x[k] = V::Add(x[k], V::DivIn(all, V::DivIn(all, c, s), s));
-            }
-        }
-        alignas(64) double sink[L];
-        for (int k = 0; k < 8; ++k) {
-            V::Store(sink, x[k]);
-            asm volatile("" : : "m"(sink) : "memory");
-        }
-        return rounds * 8 * L;
     }
 
     static void Enter() { V::Enter(); }
@@ -673,7 +679,6 @@ template <class V> struct TileKernel {
                 {Share<TMotion::Euler>, Share<TMotion::KickDrift>, Share<TMotion::KickKickDrift>,
                  Share<TMotion::Kick>, Share<TMotion::Forces>},
                 {Finish<TMotion::Euler>, Finish<TMotion::KickDrift>,
-                 Finish<TMotion::KickKickDrift>, Finish<TMotion::Kick>, Finish<TMotion::Forces>},
-                Ceiling};
+                 Finish<TMotion::KickKickDrift>, Finish<TMotion::Kick>, Finish<TMotion::Forces>}};
     }
 };

@@ -6,7 +6,7 @@
 //
 // The random runs take SIM_FMA_OPERANDS operands (and as many operand pairs)
 // from the environment; by default a few million, which CI runs. The long run
-// outside CI sets it to 1e10.
+// outside CI sets it to 1e10, and QTEST_FUNCTION_TIMEOUT to a day.
 #include <QtTest>
 
 #include <cfenv>
@@ -104,10 +104,10 @@ struct Result {
     int flags = 0;
 };
 
-// Roots of xs, eight at a time, by the hardware or by the FMA sequence.
-Result Roots(const std::vector<double> &xs, bool fma)
+// Roots of xs, eight at a time, by the hardware or by the FMA sequence, into
+// out, whose storage the long runs reuse.
+void Roots(const std::vector<double> &xs, bool fma, Result &out)
 {
-    Result out;
     out.bits.resize(xs.size());
     std::feclearexcept(FE_ALL_EXCEPT);
     for (size_t i = 0; i + kLanes <= xs.size(); i += kLanes) {
@@ -116,15 +116,20 @@ Result Roots(const std::vector<double> &xs, bool fma)
         _mm512_storeu_pd(reinterpret_cast<double *>(out.bits.data() + i), s);
     }
     out.flags = std::fetestexcept(kChecked);
+}
+
+Result Roots(const std::vector<double> &xs, bool fma)
+{
+    Result out;
+    Roots(xs, fma, out);
     return out;
 }
 
 // as[i] / bs[i] in the lanes of mask, eight at a time, by the hardware or by
 // the FMA sequence.
-Result Quotients(const std::vector<double> &as, const std::vector<double> &bs, __mmask8 mask,
-                 bool fma)
+void Quotients(const std::vector<double> &as, const std::vector<double> &bs, __mmask8 mask,
+               bool fma, Result &out)
 {
-    Result out;
     out.bits.resize(as.size());
     std::feclearexcept(FE_ALL_EXCEPT);
     for (size_t i = 0; i + kLanes <= as.size(); i += kLanes) {
@@ -133,6 +138,13 @@ Result Quotients(const std::vector<double> &as, const std::vector<double> &bs, _
         _mm512_storeu_pd(reinterpret_cast<double *>(out.bits.data() + i), q);
     }
     out.flags = std::fetestexcept(kChecked);
+}
+
+Result Quotients(const std::vector<double> &as, const std::vector<double> &bs, __mmask8 mask,
+                 bool fma)
+{
+    Result out;
+    Quotients(as, bs, mask, fma, out);
     return out;
 }
 
@@ -377,10 +389,12 @@ void TestFmaArith::randomRoots()
     const long total = OperandsFromEnvironment(4000000);
     Random random{2024};
     std::vector<double> xs(1 << 16);
+    Result want, got;
     for (long done = 0; done < total; done += long(xs.size())) {
         for (double &x : xs)
             x = random.Positive(-900, 899);
-        const Result want = Roots(xs, false), got = Roots(xs, true);
+        Roots(xs, false, want);
+        Roots(xs, true, got);
         QVERIFY2(got.bits == want.bits && got.flags == want.flags,
                  qPrintable(FirstDifference(got, want, xs)));
     }
@@ -394,13 +408,14 @@ void TestFmaArith::randomQuotients()
     const long total = OperandsFromEnvironment(4000000);
     Random random{4048};
     std::vector<double> as(1 << 16), bs(as.size());
+    Result want, got;
     for (long done = 0; done < total; done += long(as.size())) {
         for (size_t i = 0; i < as.size(); ++i) {
             as[i] = (random.Next() & 1 ? -1.0 : 1.0) * random.Positive(-450, 449);
             bs[i] = random.Positive(-450, 449);
         }
-        const Result want = Quotients(as, bs, 0xFF, false);
-        const Result got = Quotients(as, bs, 0xFF, true);
+        Quotients(as, bs, 0xFF, false, want);
+        Quotients(as, bs, 0xFF, true, got);
         QVERIFY2(got.bits == want.bits && got.flags == want.flags,
                  qPrintable(FirstDifference(got, want, as, &bs)));
     }
