@@ -11,12 +11,12 @@ int Cores()
     return int(std::clamp(std::thread::hardware_concurrency(), 1u, unsigned(kMostCores)));
 }
 
-// A thread waiting for another to hand over work (the asking thread's commit
-// between two phases of a step, a microsecond or a few) spins: a sleep and a
-// wake would cost tens of microseconds each. 4000 pauses last about 80 µs on
-// an AMD Zen 5 (20 ns each; Intel cores since Skylake pause longer), far
-// longer than such a hand-over; a wait that outlasts them is something else
-// (the asking thread timing a chunk alone, another program holding the
+// A thread waiting for another to hand over work (between two phases of a
+// step, or two steps, a microsecond or a few) spins: a sleep and a wake-up
+// would cost several microseconds or more each time. 4000 pauses last about
+// 80 µs on an AMD Zen 5 (20 ns each; Intel cores since Skylake pause longer),
+// far longer than such a hand-over; a wait that outlasts them is something
+// else (the asking thread timing a chunk alone, another program holding the
 // core), and the core is offered to whoever needs it at every turn from then
 // on.
 constexpr int kSpinsBeforeYield = 4000;
