@@ -145,11 +145,16 @@ public:
     }
 
     // a and b are pixels of the image.
-    void paint(QPoint a, QPoint b)
+    void paint(QPoint a, QPoint b) const
     {
-        PlotSegment(a, b, [this](int x, int y) {
-            if (unsigned(x) < unsigned(m_width) && unsigned(y) < unsigned(m_height))
-                m_bits[y * m_rowLength + x] = m_color;
+        // Copies the compiler knows no pixel written can change.
+        QRgb *const bits = m_bits;
+        const qsizetype rowLength = m_rowLength;
+        const unsigned width = unsigned(m_width), height = unsigned(m_height);
+        const QRgb color = m_color;
+        PlotSegment(a, b, [=](int x, int y) {
+            if (unsigned(x) < width && unsigned(y) < height)
+                bits[y * rowLength + x] = color;
         });
     }
 
