@@ -84,8 +84,8 @@ bool LeavesOut(const QPoint *points, int i, bool strokeMoves)
 // the one pixel at its point.
 //
 // A coordinate in 16.16 fixed point fits a 32-bit int only below 32 768, in
-// the engine's walk as in this one, and the engine itself paints nothing
-// where the other coordinate reaches that far. Images of sides up to 16 384
+// the engine's walk as in this one; past it the two part ways (6.4.2 painted
+// no pixel of segments lying wholly beyond it). Images of sides up to 16 384
 // keep every coordinate, with the half step and the step added to it, well
 // inside that range; larger ones are left to the engine.
 constexpr int kMostPlotted = 16384;
