@@ -4,12 +4,26 @@
 #include "platform/errors.h"
 
 #include <algorithm>
+#include <cassert>
 
-int Cores() { return int(std::clamp(std::thread::hardware_concurrency(), 1u, 16u)); }
+int Cores()
+{
+    return int(std::clamp(std::thread::hardware_concurrency(), 1u, unsigned(kMostCores)));
+}
+
+// A thread waiting for another to hand over work (between two phases of a
+// step, or two steps, a microsecond or a few) spins: a sleep and a wake-up
+// would cost several microseconds or more each time. 4000 pauses last about
+// 80 µs on an AMD Zen 5 (20 ns each; Intel cores since Skylake pause longer),
+// far longer than such a hand-over; a wait that outlasts them is something
+// else (the asking thread timing a chunk alone, another program holding the
+// core), and the core is offered to whoever needs it at every turn from then
+// on.
+constexpr int kSpinsBeforeYield = 4000;
 
 void Relax(int &spins)
 {
-    if (++spins < 4000) {
+    if (++spins < kSpinsBeforeYield) {
 #if defined(__x86_64__) || defined(__i386__)
         __builtin_ia32_pause();
 #elif defined(__aarch64__)
@@ -39,6 +53,7 @@ TWorkers::~TWorkers()
 
 void TWorkers::Ensure(int count)
 {
+    assert(count < kMostThreads);
     while (int(m_threads.size()) < count)
         m_threads.emplace_back([this] { Work(); });
 }
@@ -57,15 +72,15 @@ void TWorkers::BeginRun(TDoPiece doPiece, void *work)
 
 void TWorkers::RunPhase(unsigned phase, int count)
 {
+    assert(count >= 1 && count <= kMostPieces);
     m_done.store(0, std::memory_order_relaxed);
-    const uint64_t epoch = ++m_epoch;
-    m_state.store(epoch << 32 | uint64_t(phase & 1) << 31 | uint64_t(count) << 16 | 1u,
-                  std::memory_order_release);
+    // Piece 0 is this thread's.
+    m_state.store(Pack(phase, count, 1), std::memory_order_release);
     m_run.doPiece(m_run.work, phase, 0);
     int mine = 1;
     for (;;) {
-        const uint64_t claim = m_state.fetch_add(1, std::memory_order_acq_rel);
-        const int piece = int(claim & 0xFFFF);
+        const uint32_t claim = m_state.fetch_add(1, std::memory_order_acq_rel);
+        const int piece = PieceOf(claim);
         if (piece >= count)
             break;
         m_run.doPiece(m_run.work, phase, piece);
@@ -89,15 +104,14 @@ void TWorkers::Work()
         }
         int spins = 0;
         while (m_active.load(std::memory_order_relaxed)) {
-            const uint64_t state = m_state.load(std::memory_order_acquire);
-            const int count = int(state >> 16 & 0x7FFF);
-            if (int(state & 0xFFFF) >= count) {
+            const uint32_t state = m_state.load(std::memory_order_acquire);
+            if (PieceOf(state) >= CountOf(state)) {
                 Relax(spins);
                 continue;
             }
-            const uint64_t claim = m_state.fetch_add(1, std::memory_order_acq_rel);
-            const int piece = int(claim & 0xFFFF);
-            if (piece >= int(claim >> 16 & 0x7FFF))
+            const uint32_t claim = m_state.fetch_add(1, std::memory_order_acq_rel);
+            const int piece = PieceOf(claim);
+            if (piece >= CountOf(claim))
                 continue;
             // Claimed: the run is that of the claim.
             if (envRun != m_run.number) {
@@ -105,7 +119,7 @@ void TWorkers::Work()
                 std::fesetenv(&m_run.env);
                 fp::ClearFlags();
             }
-            m_run.doPiece(m_run.work, unsigned(claim >> 31 & 1), piece);
+            m_run.doPiece(m_run.work, PhaseOf(claim), piece);
             if (const unsigned raised = fp::RaisedFlags()) {
                 m_flags.fetch_or(raised, std::memory_order_relaxed);
                 fp::ClearFlags();

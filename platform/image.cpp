@@ -6,13 +6,14 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <vector>
 
 namespace {
 
-// Clips the segment a–b to the rectangle [lo, hi] × [lo, hi'] (Liang–Barsky).
-// Screen coordinates may lie billions of pixels away; the raster engine is
-// only ever handed the part that can touch the image.
+// Clips the segment a–b to box (Liang–Barsky). Screen coordinates may lie
+// billions of pixels away; the raster engine is only ever handed the part
+// that can touch the image.
 bool ClipSegment(double &ax, double &ay, double &bx, double &by, const QRectF &box)
 {
     const double dx = bx - ax, dy = by - ay;
@@ -41,20 +42,54 @@ bool ClipSegment(double &ax, double &ay, double &bx, double &by, const QRectF &b
     return true;
 }
 
-// The pixels the raster engine paints for a one-pixel opaque pen with square
-// ends from a to b, both whole pixels inside an image whose sides are at most
-// kMostPlotted: plot(x, y) is called for each, in the engine's order. Those
-// segments are most of what a frame draws, and painting them here spares
-// the engine's work per segment; the picture stays pixel for pixel the
-// engine's, which the image tests hold it to.
+// ---- Repeated points --------------------------------------------------------
+
+// A segment of zero length paints the one pixel at its point. An opaque pen
+// paints that pixel anyway as the end of a longer segment of the same stroke
+// (a cosmetic line always paints its whole-pixel ends), or as the first such
+// dot, so the others are left out; a translucent pen shows every time a pixel
+// is painted again, so its strokes keep every segment.
+
+// Whether the stroke through points has a segment of nonzero length.
+bool StrokeMoves(const QPoint *points, int count)
+{
+    for (int i = 1; i < count; ++i)
+        if (points[i] != points[0])
+            return true;
+    return false;
+}
+
+// Whether an opaque stroke leaves out its segment from points[i - 1] to
+// points[i].
+bool LeavesOut(const QPoint *points, int i, bool strokeMoves)
+{
+    return points[i] == points[i - 1] && (strokeMoves || i > 1);
+}
+
+// ---- Painting straight into the pixels --------------------------------------
+
+// The pixels Qt 6.4's raster engine (Debian 12 has 6.4.2) paints for a
+// one-pixel opaque pen with square ends from a to b, both whole pixels inside
+// the image: plot(x, y) is called for each, in the engine's order. Those
+// segments are most of what a frame draws, and painting them here spares the
+// engine's work per segment; the picture stays pixel for pixel the engine's,
+// which the image tests hold it to with whatever Qt the program is built on.
 //
-// The engine walks the longer axis (x on a tie) from its lower end, one pixel
-// per whole coordinate, both ends included, and keeps the other coordinate in
-// 16.16 fixed point: it starts on the first pixel's centre, moved half a step
-// back for the square end and then a step on, rounded down the way its
-// integer shifts round, and advances by the slope truncated toward zero. A
-// segment of zero length is the one pixel at its point.
+// The engine (its cosmetic stroker, for an aliased line) walks the longer
+// axis (x on a tie) from its lower end, one pixel per whole coordinate, both
+// ends included, and keeps the other coordinate in 16.16 fixed point: it
+// starts on the first pixel's centre, moved half a step back for the square
+// end and then a step on, rounded down the way its integer shifts round, and
+// advances by the slope truncated toward zero. A segment of zero length is
+// the one pixel at its point.
+//
+// A coordinate in 16.16 fixed point fits a 32-bit int only below 32 768, in
+// the engine's walk as in this one; past it the two part ways (6.4.2 painted
+// no pixel of segments lying wholly beyond it). Images of sides up to 16 384
+// keep every coordinate, with the half step and the step added to it, well
+// inside that range; larger ones are left to the engine.
 constexpr int kMostPlotted = 16384;
+static_assert((int64_t(kMostPlotted) << 16) + (int64_t(1) << 16) <= INT32_MAX);
 
 template <class Plot> void PlotSegment(QPoint a, QPoint b, Plot &&plot)
 {
@@ -77,6 +112,97 @@ template <class Plot> void PlotSegment(QPoint a, QPoint b, Plot &&plot)
             plot(m, at >> 16);
     }
 }
+
+// The segments of a stroke whose ends are both pixels of the image, painted
+// straight into its pixels. All are of one colour, so the order in which
+// their pixels are painted does not show.
+class TDirectPainter {
+public:
+    // Whether segments of color can be painted here into image: an opaque
+    // pen, an image of 32-bit pixels and of sides up to kMostPlotted, and no
+    // scaling (at a device pixel ratio other than 1 the engine scales every
+    // segment).
+    static bool suits(const QImage &image, const QColor &color)
+    {
+        return color.alpha() == 255 && image.devicePixelRatio() == 1.0 &&
+               image.width() <= kMostPlotted && image.height() <= kMostPlotted &&
+               (image.format() == QImage::Format_RGB32 ||
+                image.format() == QImage::Format_ARGB32_Premultiplied);
+    }
+
+    // image must not be shared with a copy: its pixels are written as they
+    // are.
+    TDirectPainter(QImage &image, const QColor &color)
+        : m_bits(reinterpret_cast<QRgb *>(image.bits())),
+          m_rowLength(image.bytesPerLine() / qsizetype(sizeof(QRgb))), m_width(image.width()),
+          m_height(image.height()), m_color(color.rgba())
+    {
+    }
+
+    bool isImagePixel(QPoint p) const
+    {
+        return unsigned(p.x()) < unsigned(m_width) && unsigned(p.y()) < unsigned(m_height);
+    }
+
+    // a and b are pixels of the image.
+    void paint(QPoint a, QPoint b) const
+    {
+        // Copies the compiler knows no pixel written can change.
+        QRgb *const bits = m_bits;
+        const qsizetype rowLength = m_rowLength;
+        const unsigned width = unsigned(m_width), height = unsigned(m_height);
+        const QRgb color = m_color;
+        PlotSegment(a, b, [=](int x, int y) {
+            if (unsigned(x) < width && unsigned(y) < height)
+                bits[y * rowLength + x] = color;
+        });
+    }
+
+private:
+    QRgb *m_bits;
+    qsizetype m_rowLength;
+    int m_width, m_height;
+    QRgb m_color;
+};
+
+// ---- The clipped path -------------------------------------------------------
+
+// The segments of a stroke left to the raster engine, each clipped to the
+// clip box first. Clipping leaves a segment whose ends are both inside the
+// box exactly as it is, so most segments can skip it; whether the stroke's
+// last point was inside is kept for its next segment.
+class TClippedLines {
+public:
+    TClippedLines(std::vector<QLineF> &lines, const QRectF &box, QPoint first)
+        : m_lines(lines), m_box(box), m_lastInside(inClipBox(first))
+    {
+        m_lines.clear();
+    }
+
+    bool inClipBox(QPoint p) const
+    {
+        return p.x() >= m_box.left() && p.x() <= m_box.right() && p.y() >= m_box.top() &&
+               p.y() <= m_box.bottom();
+    }
+
+    void add(QPoint a, QPoint b)
+    {
+        const bool bInside = inClipBox(b);
+        double ax = a.x(), ay = a.y(), bx = b.x(), by = b.y();
+        if ((m_lastInside && bInside) || ClipSegment(ax, ay, bx, by, m_box))
+            m_lines.emplace_back(ax, ay, bx, by);
+        m_lastInside = bInside;
+    }
+
+    // The stroke went on by another path to a pixel of the image, which lies
+    // inside the box.
+    void skipToImagePixel() { m_lastInside = true; }
+
+private:
+    std::vector<QLineF> &m_lines;
+    const QRectF m_box;
+    bool m_lastInside;
+};
 
 } // namespace
 
@@ -103,7 +229,8 @@ void TImage::FollowSize()
 QRectF TImage::ClipBox() const
 {
     const QSizeF size = m_image.deviceIndependentSize();
-    return QRectF(-2.0, -2.0, size.width() + 4.0, size.height() + 4.0);
+    return QRectF(-kClipMargin, -kClipMargin, size.width() + 2.0 * kClipMargin,
+                  size.height() + 2.0 * kClipMargin);
 }
 
 // The painter stays open from frame to frame: opening one costs several
@@ -178,8 +305,7 @@ void TImage::StrokeLine(QPoint from, QPoint to)
     if (m_image.isNull())
         return;
     double ax = from.x(), ay = from.y(), bx = to.x(), by = to.y();
-    const QRectF box = ClipBox();
-    if (ClipSegment(ax, ay, bx, by, box))
+    if (ClipSegment(ax, ay, bx, by, ClipBox()))
         Painter().drawLine(QLineF(ax, ay, bx, by));
 }
 
@@ -190,67 +316,29 @@ void TImage::Polyline(const QPoint *points, int count)
     m_penPos = points[count - 1];
     if (m_image.isNull() || count < 2)
         return;
-    std::vector<QLineF> &lines = m_lines;
-    lines.clear();
-    const QRectF box = ClipBox();
-    // Clipping leaves a segment whose ends are both inside the box exactly as
-    // it is, so most segments can skip it.
-    const int left = -2, top = -2, right = int(box.right()), bottom = int(box.bottom());
-    auto inside = [&](QPoint p) {
-        return p.x() >= left && p.x() <= right && p.y() >= top && p.y() <= bottom;
-    };
-    // A segment of zero length paints the one pixel at its point. An opaque
-    // pen paints that pixel anyway as the end of a longer segment of the same
-    // stroke (a cosmetic line always paints its whole-pixel ends), or as the
-    // first such dot, so the others are left out.
     const bool opaque = m_pen.alpha() == 255;
-    bool longer = false;
-    for (int i = 1; opaque && i < count && !longer; ++i)
-        longer = points[i] != points[0];
-    // Segments of an opaque pen whose ends are both pixels of the image are
-    // painted here; the engine gets the rest. All are of one colour, so the
-    // order in which their pixels are painted does not show.
-    // At a device pixel ratio other than 1 the engine scales every segment.
-    const int width = m_image.width(), height = m_image.height();
-    const bool plotted = opaque && m_image.devicePixelRatio() == 1.0 && width <= kMostPlotted &&
-                         height <= kMostPlotted &&
-                         (m_image.format() == QImage::Format_RGB32 ||
-                          m_image.format() == QImage::Format_ARGB32_Premultiplied);
-    auto pixel = [&](QPoint p) {
-        return unsigned(p.x()) < unsigned(width) && unsigned(p.y()) < unsigned(height);
-    };
-    QRgb *bits = nullptr;
-    qsizetype rowLength = 0;
-    if (plotted) {
+    const bool moves = opaque && StrokeMoves(points, count);
+    std::optional<TDirectPainter> direct;
+    if (TDirectPainter::suits(m_image, m_pen)) {
         // The painter first: it is opened afresh on an image shared with a
-        // copy, which detaches it before its pixels are written here.
+        // copy, which detaches it before its pixels are written directly.
         Painter();
-        bits = reinterpret_cast<QRgb *>(m_image.bits());
-        rowLength = m_image.bytesPerLine() / qsizetype(sizeof(QRgb));
+        direct.emplace(m_image, m_pen);
     }
-    const QRgb color = m_pen.rgba();
-    auto plot = [&](int x, int y) {
-        if (unsigned(x) < unsigned(width) && unsigned(y) < unsigned(height))
-            bits[y * rowLength + x] = color;
-    };
-    bool previousInside = inside(points[0]);
+    TClippedLines clipped(m_lines, ClipBox(), points[0]);
     for (int i = 1; i < count; ++i) {
-        if (opaque && points[i] == points[i - 1] && (longer || i > 1))
+        const QPoint a = points[i - 1], b = points[i];
+        if (opaque && LeavesOut(points, i, moves))
             continue;
-        if (plotted && pixel(points[i - 1]) && pixel(points[i])) {
-            PlotSegment(points[i - 1], points[i], plot);
-            previousInside = true;
-            continue;
+        if (direct && direct->isImagePixel(a) && direct->isImagePixel(b)) {
+            direct->paint(a, b);
+            clipped.skipToImagePixel();
+        } else {
+            clipped.add(a, b);
         }
-        const bool nextInside = inside(points[i]);
-        double ax = points[i - 1].x(), ay = points[i - 1].y();
-        double bx = points[i].x(), by = points[i].y();
-        if ((previousInside && nextInside) || ClipSegment(ax, ay, bx, by, box))
-            lines.emplace_back(ax, ay, bx, by);
-        previousInside = nextInside;
     }
-    if (!lines.empty())
-        Painter().drawLines(lines.data(), int(lines.size()));
+    if (!m_lines.empty())
+        Painter().drawLines(m_lines.data(), int(m_lines.size()));
 }
 
 void TImage::Flush() { update(); }

@@ -28,7 +28,9 @@ public:
     void MoveTo(int x, int y);
     void LineTo(int x, int y);
     // One pen stroke through points, as MoveTo(first) followed by LineTo for
-    // each further point, drawn in one call.
+    // each further point, drawn in one call: repeated points that would paint
+    // nothing new are left out, segments between pixels of the image are
+    // painted straight into it, and the rest go to the raster engine, clipped.
     void Polyline(const QPoint *points, int count);
 
     // Ends the drawing of a frame and schedules the widget's repaint.
@@ -47,9 +49,13 @@ private:
     const QPen &Pen(const QColor &color);
     const QBrush &Brush(const QColor &color);
     void StrokeLine(QPoint from, QPoint to);
-    // Where segments are clipped: the image's area in the widget's
-    // coordinates, two pixels wider on each side.
+    // Where segments are clipped before the raster engine gets them: the
+    // image's area in the widget's coordinates, kClipMargin pixels wider on
+    // each side: wider than the engine's own clipping, a pixel beyond the
+    // image, which so still cuts the lines that cross the image's edges.
     QRectF ClipBox() const;
+
+    static constexpr double kClipMargin = 2.0;
 
     static constexpr std::size_t kKeptStyles = 8;
 

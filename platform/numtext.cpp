@@ -157,15 +157,18 @@ int32_t TextToInt32(const QString &text)
     return value;
 }
 
-QString RealToText(double value)
-{
-    if (std::isnan(value))
-        return QStringLiteral("NAN");
-    if (std::isinf(value))
-        return value < 0 ? QStringLiteral("-INF") : QStringLiteral("INF");
-    if (value == 0)
-        return QStringLiteral("0");
+namespace {
 
+// The significant digits RealToText writes for a finite, nonzero value, and
+// the decimal exponent of the first: its magnitude rounded half up to
+// kSignificantDigits digits, trailing zeros dropped.
+struct ShownDigits {
+    std::string digits;
+    int exponent = 0;
+};
+
+ShownDigits RoundedDigits(double value)
+{
     // Rounding half up must start from the exact expansion: a shorter one has
     // already been rounded once, to even on ties.
     std::array<char, kExactFractionDigits + 32> buffer;
@@ -178,10 +181,11 @@ QString RealToText(double value)
     const char *exponentBegin = exact.data() + ePos + 1;
     if (*exponentBegin == '+')
         ++exponentBegin;
-    int exponent = 0;
+    ShownDigits shown;
+    int &exponent = shown.exponent;
     std::from_chars(exponentBegin, exact.data() + exact.size(), exponent);
 
-    std::string digits;
+    std::string &digits = shown.digits;
     digits += exact[0];
     digits.append(exact.substr(2, kSignificantDigits - 1));
     if (exact[kSignificantDigits + 1] >= '5') {
@@ -198,6 +202,40 @@ QString RealToText(double value)
     }
     while (digits.size() > 1 && digits.back() == '0')
         digits.pop_back();
+    return shown;
+}
+
+} // namespace
+
+double ShownReal(double value)
+{
+    if (!std::isfinite(value))
+        return value;
+    if (value == 0)
+        return 0.0;
+    const ShownDigits shown = RoundedDigits(value);
+    const std::string text = (value < 0 ? "-0." : "0.") + shown.digits + 'e' +
+                             std::to_string(int64_t(shown.exponent) + 1);
+    double read = 0;
+    const std::errc ec = std::from_chars(text.data(), text.data() + text.size(), read).ec;
+    // Rounding up may pass the largest double, as reading the text would.
+    if (ec == std::errc::result_out_of_range)
+        throwOutOfRange(RealToText(value));
+    return read;
+}
+
+QString RealToText(double value)
+{
+    if (std::isnan(value))
+        return QStringLiteral("NAN");
+    if (std::isinf(value))
+        return value < 0 ? QStringLiteral("-INF") : QStringLiteral("INF");
+    if (value == 0)
+        return QStringLiteral("0");
+
+    const ShownDigits shown = RoundedDigits(value);
+    const std::string &digits = shown.digits;
+    const int exponent = shown.exponent;
 
     const QString point = QLocale().decimalPoint();
     const auto digitsText = [&digits](size_t from, size_t count = std::string::npos) {

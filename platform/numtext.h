@@ -23,5 +23,12 @@ int32_t TextToInt32(const QString &text);
 // notation for decimal exponents -4..14 and as "6.67E-11" otherwise.
 QString RealToText(double value);
 
+// The number RealToText writes for a finite value, as reading its text back
+// gives it in any locale: value rounded half up to 15 significant digits, and
+// zero without its sign. Throws EConvertError where that rounding passes the
+// largest double, as reading the text does. Non-finite values come back as
+// they are.
+double ShownReal(double value);
+
 // Writes plain decimal digits with a leading minus when negative.
 QString IntToText(int64_t value);

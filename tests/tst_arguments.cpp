@@ -40,6 +40,8 @@ void TestArguments::arguments_data()
                                << "" << usage;
     QTest::newRow("file and option") << QStringList({"GOOD", "-x"}) << 2 << ""
                                      << "" << usage;
+    QTest::newRow("an empty argument") << QStringList({""}) << 2 << ""
+                                       << "" << usage;
 }
 
 void TestArguments::arguments()

@@ -213,6 +213,20 @@ void TestImage::segmentsMatchEngine_data()
         line = QLine(line.p2(), line.p1());
     QTest::addRow("towards one pixel") << small << reversed;
 
+    // From pixels inside to every point one pixel outside the image, both
+    // ways: the ends of the image's own rows and columns.
+    QList<QLine> outward;
+    const QPoint starts[] = {{0, 0}, {1, 2}, {32, 24}, {62, 46}, {63, 47}, {63, 0}, {0, 47}};
+    for (const QPoint start : starts) {
+        for (int x = -1; x <= small.width(); ++x)
+            for (const int y : {-1, small.height()})
+                outward << QLine(start, {x, y}) << QLine({x, y}, start);
+        for (int y = 0; y < small.height(); ++y)
+            for (const int x : {-1, small.width()})
+                outward << QLine(start, {x, y}) << QLine({x, y}, start);
+    }
+    QTest::addRow("to one pixel outside") << small << outward;
+
     // Long segments, where the truncated slope adds up over many pixels.
     const QSize large(1500, 1100);
     std::mt19937 random(7u);

@@ -354,6 +354,8 @@ void TestNumText::roundTrip_data()
         {"tiniest denormal", std::numeric_limits<double>::denorm_min()},
         {"just below the largest", 1.79769313486231e308},
         {"largest", std::numeric_limits<double>::max()},
+        {"negative zero", -0.0},
+        {"17 digits, past a tie once rounded", 0.25000000000000006},
     };
 
     // Bit patterns cover every exponent; a fixed seed keeps the runs identical.
@@ -384,6 +386,7 @@ void TestNumText::roundTrip()
     if (!expected) {
         // Rounding to 15 digits can lift the largest doubles out of range.
         QVERIFY_THROWS_EXCEPTION(EConvertError, TextToReal(text));
+        QVERIFY_THROWS_EXCEPTION(EConvertError, ShownReal(value));
         return;
     }
     double actual = 0;
@@ -394,6 +397,8 @@ void TestNumText::roundTrip()
     }
     QVERIFY2(actual == *expected,
              qPrintable(mismatch(actual, *expected) + QStringLiteral(" from ") + text));
+    // The same number without the text, its sign bit included.
+    QCOMPARE(std::bit_cast<uint64_t>(ShownReal(value)), std::bit_cast<uint64_t>(actual));
 }
 
 void TestNumText::intToText_data()

@@ -6,6 +6,7 @@
 // as the user reaches them.
 #include "uitest.h"
 
+#include "platform/numtext.h"
 #include "ui/systemfile.h"
 
 #include <QAction>
@@ -21,6 +22,7 @@
 
 #include <bit>
 #include <csignal>
+#include <limits>
 #include <optional>
 #include <random>
 #include <sys/resource.h>
@@ -219,6 +221,11 @@ private slots:
     void refusesBadFile();
     void everyDoubleReadsBack();
     void roundTrip();
+    void longestName_data();
+    void longestName();
+    void savedWithInvalidTrack_data();
+    void savedWithInvalidTrack();
+    void opensAtEdgeOfView();
     void failedSaveKeepsOldFile_data();
     void failedSaveKeepsOldFile();
     void contextMenuOpensExample();
@@ -443,6 +450,9 @@ void TestSystemFile::refusesBadFile_data()
                                   << "";
     QTest::newRow("anchor a number") << Text(With(Good(), "lookAt", 3)) << "\"lookAt\" is neither"
                                      << "";
+    QTest::newRow("title a number")
+        << Text(With(Good(), "title", 5)) << "cannot be opened: \"title\" is not a text."
+        << "";
     QByteArray infinite = Text(WithBody(1, "mass", 123456789));
     infinite.replace("123456789", "1e999");
     QTest::newRow("infinite mass") << infinite << "not a finite double"
@@ -728,6 +738,98 @@ void TestSystemFile::roundTrip()
         Form1->Timer1Timer();
     QCOMPARE(stored(State::Now(false)), stored(ranFromSaved));
     QCOMPARE(m_messages, QStringList());
+}
+
+void TestSystemFile::longestName_data()
+{
+    QTest::addColumn<int>("beyond"); // characters beyond what the name box holds
+    QTest::addColumn<bool>("opens");
+    QTest::newRow("as long as the name box holds") << 0 << true;
+    QTest::newRow("one character more") << 1 << false;
+}
+
+// Every name the editor can give a body opens again; a longer one is refused.
+void TestSystemFile::longestName()
+{
+    QFETCH(int, beyond);
+    QFETCH(bool, opens);
+    const int longest = Form1->PlanetList->lineEdit()->maxLength();
+    const QString name(longest + beyond, u'n');
+    const QString path = write("long.planets", Text(WithBody(2, "name", name)));
+    QCOMPARE(Form1->OpenSystem(path), opens);
+    if (opens) {
+        QCOMPARE(m_messages, QStringList());
+        QCOMPARE(Universe->PlanetCount(), 3);
+        QVERIFY(Universe->FindPlanet(name));
+        QVERIFY(Form1->PlanetList->findText(name) >= 0);
+    } else {
+        QCOMPARE(m_messages.size(), 1);
+        QVERIFY2(m_messages.front().contains(
+                     QString("\"bodies[2].name\" is longer than %1 characters").arg(longest)),
+                 qPrintable(m_messages.front().left(200)));
+        QCOMPARE(Universe->PlanetCount(), 0);
+    }
+}
+
+void TestSystemFile::savedWithInvalidTrack_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::newRow("not a number") << "abc";
+    QTest::newRow("empty") << "";
+    QTest::newRow("too long a track") << "1e300";
+}
+
+// A Track field the program refused has not changed the track: the saved
+// system keeps the length the track had, and opens again with it.
+void TestSystemFile::savedWithInvalidTrack()
+{
+    QFETCH(QString, typed);
+    QVERIFY(Form1->OpenSystem(write("base.planets", Text(Good()))));
+    uitest::Type(Form1->Track, typed);
+    QCOMPARE(Form1->Track->text(), typed);
+    const int32_t had = Universe->FTrackLength;
+    const QString path = m_dir->filePath("saved.planets");
+    QVERIFY(Form1->SaveSystem(path));
+    QVERIFY(Form1->OpenSystem(":/examples/2-earth-moon.planets"));
+    QVERIFY(Universe->FTrackLength != had);
+
+    QVERIFY(Form1->OpenSystem(path));
+    QCOMPARE(Universe->FTrackLength, had);
+    QCOMPARE(Form1->Track->text(), RealToText(had / 10.0));
+    for (const QString &message : std::as_const(m_messages))
+        QCOMPARE(message, QStringLiteral("Invalid value in input field!!"));
+}
+
+// A body whose circle lies just inside the range of screen coordinates of
+// this view opens: the trial drawing before opening draws on a view of the
+// real one's size, where the circle's left edge and the start of the body's
+// force arrow are the least coordinate there is.
+void TestSystemFile::opensAtEdgeOfView()
+{
+    const double halfWidth = Universe->width() / 2.0;
+    QVERIFY(halfWidth > 100);
+    // One metre a pixel at depth 0; a circle of one pixel is three wide with
+    // its bounds, so its left edge is the body's x + halfWidth - 1.5.
+    const double x = -2147483648.0 - halfWidth + 1.5;
+    QJsonObject units = Good()["units"].toObject();
+    units["distance"] = 1;
+    units["forceScale"] = 1;
+    QJsonObject o = With(Good(), "units", units);
+    o = With(o, "lookAt", QJsonValue());
+    o = With(o, "bodies",
+             QJsonArray{BodyJson("Edge", Vec(x, 0, 0), Vec(0, 0, 0), 1, 1e-3, "#ffffff")});
+    QVERIFY(Form1->OpenSystem(write("edge.planets", Text(o))));
+    QCOMPARE(m_messages, QStringList());
+    const TPlanet &edge = **Universe->FindPlanet("Edge");
+    QCOMPARE(edge.x(), std::numeric_limits<int32_t>::min());
+    QVERIFY(!edge.isHidden());
+
+    // A pixel further is beyond the range, and refused.
+    o = With(o, "bodies",
+             QJsonArray{BodyJson("Edge", Vec(x - 1, 0, 0), Vec(0, 0, 0), 1, 1e-3, "#ffffff")});
+    QVERIFY(!Form1->OpenSystem(write("beyond.planets", Text(o))));
+    QCOMPARE(m_messages.size(), 1);
+    QVERIFY2(m_messages.front().contains("cannot be drawn"), qPrintable(m_messages.front()));
 }
 
 void TestSystemFile::failedSaveKeepsOldFile_data()

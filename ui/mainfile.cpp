@@ -53,7 +53,7 @@ void Fill(TUniverse &u, TUniverse **ref, const TSystem &s,
     u.FVelocityUnit = s.velocityUnit;
     u.FForceScale = s.forceScale;
     u.FTimeScale = s.timeScale;
-    u.FTrackLength = TrackSegments(RealToText(s.trackSeconds));
+    u.FTrackLength = ShownTrackSegments(s.trackSeconds);
     // The universe lists bodies newest first: adding in the file's order
     // gives back the order of the list that was saved.
     for (const TSystemBody &b : s.bodies) {
@@ -211,8 +211,8 @@ TSystem TForm1::CurrentSystem() const
     // The Track field's number, which gives the track length; a field left
     // empty or invalid has not changed the length, which is kept instead.
     try {
-        TrackSegments(Track->text());
         s.trackSeconds = TextToReal(Track->text());
+        TrackSegments(s.trackSeconds);
     } catch (const std::exception &) {
         s.trackSeconds = Universe->FTrackLength / double(kTrackPointsPerSecond);
     }
@@ -240,6 +240,7 @@ void FillUniverse(TUniverse &u, TUniverse **ref, const TSystem &system)
     Fill(u, ref, system, nullptr);
 }
 
+// The inverse of FillUniverse.
 TSystem SystemOf(const TUniverse &u)
 {
     TSystem s;
@@ -257,7 +258,12 @@ TSystem SystemOf(const TUniverse &u)
     s.elapsed = u.FElapsed;
     for (const TPlanetNode *node = u.FPlanets; node; node = node->next) {
         const TPlanet &b = **node->planet;
-        s.bodies.push_back({b.FName, b.FPosition, b.FVelocity, b.FMass, b.FRadius, b.BrushColor()});
+        s.bodies.push_back({.name = b.FName,
+                            .position = b.FPosition,
+                            .velocity = b.FVelocity,
+                            .mass = b.FMass,
+                            .radius = b.FRadius,
+                            .color = b.BrushColor()});
     }
     // Oldest first, the order in which they are added again.
     std::reverse(s.bodies.begin(), s.bodies.end());

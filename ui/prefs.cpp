@@ -63,15 +63,10 @@ struct UnitTexts {
     QString day, hours, minutes, seconds;
 };
 
-// The universe's units and scales as Ok stores them.
-struct Units {
-    double velocity, mass, force, distance, time;
-};
-
 // The units the texts give, or the exception for which Ok refuses them.
-Units Read(const UnitTexts &t)
+TUnits Read(const UnitTexts &t)
 {
-    Units u;
+    TUnits u;
     u.velocity = TextToReal(t.velocity);
     if (!(u.velocity > 0.0))
         throw EConvertError("Unit out of range");
@@ -92,11 +87,18 @@ Units Read(const UnitTexts &t)
     return u;
 }
 
+// A time scale is kShownTimeDivisor times the time the fields show.
+constexpr double kPerMinute = 60.0 * kShownTimeDivisor;
+
+// The whole minutes the dialog shows for a time scale. Throws for a count
+// beyond 64 bits.
+int64_t ShownMinutes(double timeScale) { return TruncToInt64(timeScale / kPerMinute); }
+
 // What the dialog shows for the units: each as a mantissa and a power of ten,
 // and the time split into days, hours, minutes and seconds, each step
 // truncating toward zero, so a negative time shows as negative parts: −432000
 // is 0 days and −12 hours. Throws for a value it cannot show.
-UnitTexts Shown(const Units &u)
+UnitTexts Shown(const TUnits &u)
 {
     UnitTexts t;
     t.velocity = RealToText(u.velocity);
@@ -112,10 +114,8 @@ UnitTexts Shown(const Units &u)
     t.massUni = RealToText(mantissa);
     t.massPow = IntToText(exponent);
 
-    // The time scale is kShownTimeDivisor times the time the fields show.
-    const double perMinute = 60.0 * kShownTimeDivisor;
-    const int64_t minutes = TruncToInt64(u.time / perMinute);
-    double rest = u.time - double(minutes) * perMinute;
+    const int64_t minutes = ShownMinutes(u.time);
+    double rest = u.time - double(minutes) * kPerMinute;
     fp::Clear(rest);
     rest /= double(kShownTimeDivisor);
     fp::Check(rest);
@@ -130,14 +130,19 @@ UnitTexts Shown(const Units &u)
 
 } // namespace
 
-bool UnitsShowable(double velocity, double mass, double force, double distance, double time)
+TUnitsProblem UnitsProblem(const TUnits &units)
 {
     try {
-        Read(Shown({velocity, mass, force, distance, time}));
+        ShownMinutes(units.time);
     } catch (const std::exception &) {
-        return false;
+        return TUnitsProblem::TimeTooLarge;
     }
-    return true;
+    try {
+        Read(Shown(units));
+    } catch (const std::exception &) {
+        return TUnitsProblem::NotShowable;
+    }
+    return TUnitsProblem::None;
 }
 
 TPreferences::TPreferences(QWidget *parent) : QDialog(parent)
@@ -240,15 +245,18 @@ void TPreferences::ShowUnits(const TUniverse &u)
 void TPreferences::OkClick()
 {
     TUniverse &u = *Universe;
-    Units units;
+    TUnits units{};
+    bool valid = true;
     try {
         units = Read({VelocityVal->text(), MassUni->text(), MassPow->text(), FrUni->text(),
                       FrPow->text(), DistUni->text(), DistPow->text(), Day->text(), Hours->text(),
                       Minutes->text(), Seconds->text()});
-        // Units the dialog could not show when it opens again, or would not
-        // take again as it shows them, are refused now.
-        Read(Shown(units));
     } catch (const std::exception &) {
+        valid = false;
+    }
+    // Units the dialog could not show when it opens again, or would not take
+    // again as it shows them, are refused now.
+    if (!valid || UnitsProblem(units) != TUnitsProblem::None) {
         // Nothing is stored; the fields keep what the user typed.
         ShowMessage(this, kInvalidUnits);
         return;

@@ -46,6 +46,13 @@ protected:
 
 extern TPreferences *Preferences;
 
-// Whether the dialog, opened on these units and scales, can show them and
-// take them again as it shows them.
-bool UnitsShowable(double velocity, double mass, double force, double distance, double time);
+// A universe's units and scales, as the dialog's Ok stores them.
+struct TUnits {
+    double velocity, mass, force, distance, time;
+};
+
+// What keeps the dialog, opened on these units, from showing them and taking
+// them again as it shows them: a time scale beyond the 64-bit count of
+// minutes its fields show, or any other value it cannot show or read back.
+enum class TUnitsProblem { None, TimeTooLarge, NotShowable };
+TUnitsProblem UnitsProblem(const TUnits &units);

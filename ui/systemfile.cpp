@@ -139,7 +139,8 @@ void ReadRunState(const QJsonObject &root, TSystem &s)
         s.elapsed = NumberAt(root, elapsed, elapsed);
 }
 
-void ReadDocument(const QByteArray &document, TSystem &s)
+// The document's JSON object, once its text, its JSON and its kind are right.
+QJsonObject ReadRoot(const QByteArray &document)
 {
     const QString textProblem = TextProblem(document);
     if (!textProblem.isEmpty())
@@ -151,9 +152,13 @@ void ReadDocument(const QByteArray &document, TSystem &s)
     if (!json.isObject())
         Refuse(QStringLiteral("not a system file (the document is not a JSON object)"));
     const QJsonObject root = json.object();
-
     if (root.value(QStringLiteral("format")) != QJsonValue(kFormat))
         Refuse(QStringLiteral("not a system file (its \"format\" is not \"%1\")").arg(kFormat));
+    return root;
+}
+
+void ReadVersion(const QJsonObject &root)
+{
     const QJsonValue version = Member(root, QStringLiteral("version"), QStringLiteral("version"));
     if (!version.isDouble() || version.toDouble() != std::trunc(version.toDouble()))
         Refuse(QStringLiteral("\"version\" is not a whole number"));
@@ -163,10 +168,12 @@ void ReadDocument(const QByteArray &document, TSystem &s)
                    .arg(kVersion));
     if (version.toDouble() < 1)
         Refuse(QStringLiteral("version %1 is unknown").arg(version.toDouble()));
+}
 
-    if (root.contains(QStringLiteral("title")))
-        s.title = StringAt(root, QStringLiteral("title"), QStringLiteral("title"));
-
+// The units and scales, which the units dialog must be able to show and take
+// again as it shows them.
+void ReadUnits(const QJsonObject &root, TSystem &s)
+{
     const QJsonObject units = ObjectAt(root, QStringLiteral("units"), QStringLiteral("units"));
     s.distanceUnit = UnitAt(units, QStringLiteral("distance"));
     s.massUnit = UnitAt(units, QStringLiteral("mass"));
@@ -176,22 +183,56 @@ void ReadDocument(const QByteArray &document, TSystem &s)
     if (s.forceScale < 0)
         Refuse(QStringLiteral("\"units.forceScale\" is negative"));
     s.timeScale = NumberAt(units, QStringLiteral("timeScale"), QStringLiteral("units.timeScale"));
-    // The units dialog shows a time scale as a 64-bit count of minutes.
-    try {
-        TruncToInt64(s.timeScale / (60.0 * kShownTimeDivisor));
-    } catch (const std::exception &) {
+    switch (UnitsProblem({s.velocityUnit, s.massUnit, s.forceScale, s.distanceUnit, s.timeScale})) {
+    case TUnitsProblem::None:
+        break;
+    case TUnitsProblem::TimeTooLarge:
         Refuse(QStringLiteral("\"units.timeScale\" is too large for the units dialog"));
-    }
-    if (!UnitsShowable(s.velocityUnit, s.massUnit, s.forceScale, s.distanceUnit, s.timeScale))
+    case TUnitsProblem::NotShowable:
         Refuse(QStringLiteral("the units dialog could not show these units and take them again"));
+    }
+}
 
+void ReadTrack(const QJsonObject &root, TSystem &s)
+{
     s.trackSeconds = NumberAt(root, QStringLiteral("trackSeconds"), QStringLiteral("trackSeconds"));
     try {
-        TrackSegments(RealToText(s.trackSeconds));
+        ShownTrackSegments(s.trackSeconds);
     } catch (const std::exception &) {
         Refuse(QStringLiteral("\"trackSeconds\" is too large for a track"));
     }
+}
 
+// One body, whose name must be new among names; adds it there.
+TSystemBody ReadBody(const QJsonValue &value, const QString &path, std::set<QString> &names)
+{
+    if (!value.isObject())
+        Refuse(Quoted(path) + QStringLiteral(" is not an object"));
+    const QJsonObject o = value.toObject();
+    TSystemBody b;
+    b.name = StringAt(o, QStringLiteral("name"), path + QStringLiteral(".name"));
+    if (b.name.isEmpty())
+        Refuse(Quoted(path + QStringLiteral(".name")) + QStringLiteral(" is empty"));
+    if (b.name.size() > kMaxNameLength)
+        Refuse(Quoted(path + QStringLiteral(".name")) +
+               QStringLiteral(" is longer than %1 characters").arg(kMaxNameLength));
+    if (!names.insert(b.name).second)
+        Refuse(QStringLiteral("two bodies are named \"%1\"").arg(b.name));
+    b.position = VectorAt(o, QStringLiteral("position"), path + QStringLiteral(".position"));
+    b.velocity = VectorAt(o, QStringLiteral("velocity"), path + QStringLiteral(".velocity"));
+    b.mass = NumberAt(o, QStringLiteral("mass"), path + QStringLiteral(".mass"));
+    b.radius = NumberAt(o, QStringLiteral("radius"), path + QStringLiteral(".radius"));
+    const QString color = StringAt(o, QStringLiteral("color"), path + QStringLiteral(".color"));
+    static const QRegularExpression rgb(QStringLiteral("^#[0-9A-Fa-f]{6}$"));
+    if (!rgb.match(color).hasMatch())
+        Refuse(Quoted(path + QStringLiteral(".color")) + QStringLiteral(" is not #rrggbb"));
+    b.color = QColor(color);
+    return b;
+}
+
+// The bodies, each named once; returns their names.
+std::set<QString> ReadBodies(const QJsonObject &root, TSystem &s)
+{
     const QJsonValue bodies = Member(root, QStringLiteral("bodies"), QStringLiteral("bodies"));
     if (!bodies.isArray())
         Refuse(QStringLiteral("\"bodies\" is not a list"));
@@ -201,39 +242,34 @@ void ReadDocument(const QByteArray &document, TSystem &s)
                    .arg(kMostBodies));
     std::set<QString> names;
     const QJsonArray list = bodies.toArray();
-    for (qsizetype i = 0; i < list.size(); ++i) {
-        const QString path = QStringLiteral("bodies[%1]").arg(i);
-        if (!list[i].isObject())
-            Refuse(Quoted(path) + QStringLiteral(" is not an object"));
-        const QJsonObject o = list[i].toObject();
-        TSystemBody b;
-        b.name = StringAt(o, QStringLiteral("name"), path + QStringLiteral(".name"));
-        if (b.name.isEmpty())
-            Refuse(Quoted(path + QStringLiteral(".name")) + QStringLiteral(" is empty"));
-        if (b.name.size() > kMaxNameLength)
-            Refuse(Quoted(path + QStringLiteral(".name")) +
-                   QStringLiteral(" is longer than %1 characters").arg(kMaxNameLength));
-        if (!names.insert(b.name).second)
-            Refuse(QStringLiteral("two bodies are named \"%1\"").arg(b.name));
-        b.position = VectorAt(o, QStringLiteral("position"), path + QStringLiteral(".position"));
-        b.velocity = VectorAt(o, QStringLiteral("velocity"), path + QStringLiteral(".velocity"));
-        b.mass = NumberAt(o, QStringLiteral("mass"), path + QStringLiteral(".mass"));
-        b.radius = NumberAt(o, QStringLiteral("radius"), path + QStringLiteral(".radius"));
-        const QString color = StringAt(o, QStringLiteral("color"), path + QStringLiteral(".color"));
-        static const QRegularExpression rgb(QStringLiteral("^#[0-9A-Fa-f]{6}$"));
-        if (!rgb.match(color).hasMatch())
-            Refuse(Quoted(path + QStringLiteral(".color")) + QStringLiteral(" is not #rrggbb"));
-        b.color = QColor(color);
-        s.bodies.push_back(b);
-    }
+    for (qsizetype i = 0; i < list.size(); ++i)
+        s.bodies.push_back(ReadBody(list[i], QStringLiteral("bodies[%1]").arg(i), names));
+    return names;
+}
 
-    ReadRunState(root, s);
-
+// The camera's anchors: names among the bodies', or none.
+void ReadAnchors(const QJsonObject &root, TSystem &s, const std::set<QString> &names)
+{
     s.sitOn = AnchorAt(root, QStringLiteral("sitOn"));
     s.lookAt = AnchorAt(root, QStringLiteral("lookAt"));
     for (const QString *anchor : {&s.sitOn, &s.lookAt})
         if (!anchor->isNull() && !names.count(*anchor))
             Refuse(QStringLiteral("the anchor \"%1\" names no body").arg(*anchor));
+}
+
+// Reads the whole document into s, in the order of its checks: the first
+// thing wrong is the one reported.
+void ReadDocument(const QByteArray &document, TSystem &s)
+{
+    const QJsonObject root = ReadRoot(document);
+    ReadVersion(root);
+    if (root.contains(QStringLiteral("title")))
+        s.title = StringAt(root, QStringLiteral("title"), QStringLiteral("title"));
+    ReadUnits(root, s);
+    ReadTrack(root, s);
+    const std::set<QString> names = ReadBodies(root, s);
+    ReadRunState(root, s);
+    ReadAnchors(root, s, names);
 }
 
 } // namespace
@@ -316,11 +352,15 @@ bool IntegratorFromName(const QString &name, TIntegrator &integrator)
     return false;
 }
 
-int32_t TrackSegments(const QString &text)
+int32_t TrackSegments(double seconds)
 {
-    double tenfold = TextToReal(text);
+    double tenfold = seconds;
     fp::Clear(tenfold);
     tenfold *= double(kTrackPointsPerSecond);
     fp::Check(tenfold);
     return RoundToInt32(tenfold);
 }
+
+int32_t TrackSegments(const QString &text) { return TrackSegments(TextToReal(text)); }
+
+int32_t ShownTrackSegments(double seconds) { return TrackSegments(ShownReal(seconds)); }

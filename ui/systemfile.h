@@ -53,7 +53,12 @@ QString IntegratorName(TIntegrator integrator);
 // The integrator of that name (exactly as IntegratorName writes it), or false.
 bool IntegratorFromName(const QString &name, TIntegrator &integrator);
 
-// The track length in segments that the Track field's text gives (ten a
-// second, halves to even). Throws for text that is not a number or a length
-// beyond 32 bits.
+// The track length in segments for a number of seconds (ten a second,
+// halves to even). Throws for a length beyond 32 bits.
+int32_t TrackSegments(double seconds);
+// The track length that the Track field's text gives. Throws for text that is
+// not a number, and as above.
 int32_t TrackSegments(const QString &text);
+// The track length a system's seconds give: what the Track field, which shows
+// them to 15 digits, gives for its text. Throws as above.
+int32_t ShownTrackSegments(double seconds);
