@@ -178,7 +178,8 @@ OneThread OneThreadTick(int n, int reps, TStepPath path)
     std::vector<double> ticks, shares;
     for (int k = 0; k < reps; ++k) {
         long lanes = 0;
-        const double ceiling = Seconds([&] { lanes = RunCeiling(path, TStepArith::Divider, 100000); });
+        const double ceiling =
+            Seconds([&] { lanes = RunCeiling(path, TStepArith::Divider, 100000); });
         const double tick = Seconds(run);
         ticks.push_back(tick * kTickSteps / steps);
         shares.push_back(Pairs(n) * double(steps) / tick / (double(lanes) / ceiling));
@@ -286,8 +287,7 @@ void ArithTable()
     for (int r = 0; r < reps; ++r)
         for (size_t k = 0; k < ariths.size(); ++k) {
             long lanes = 0;
-            const double t =
-                Seconds([&] { lanes = RunCeiling(path, ariths[k], 200000); });
+            const double t = Seconds([&] { lanes = RunCeiling(path, ariths[k], 200000); });
             ceilings[k].push_back(double(lanes) / t);
         }
     std::vector<double> ceiling(ariths.size());
@@ -314,9 +314,8 @@ void ArithTable()
         for (size_t k = 0; k < ariths.size(); ++k) {
             const double tick = benchclock::Median(ticks[k]);
             const double rate = Pairs(n) * double(kTickSteps) / tick;
-            std::printf("%6d  %-24s  %9.2f  %11.4g  %7.3fx  %8.1f%%\n", n,
-                        StepArithName(ariths[k]), tick * 1e3, rate,
-                        benchclock::Median(ticks[0]) / tick, 100.0 * rate / best);
+            std::printf("%6d  %-24s  %9.2f  %11.4g  %7.3fx  %8.1f%%\n", n, StepArithName(ariths[k]),
+                        tick * 1e3, rate, benchclock::Median(ticks[0]) / tick, 100.0 * rate / best);
         }
     }
     ChooseStepArith();
@@ -420,8 +419,7 @@ void WindowTable()
     // The window's tick asks its poll between short runs of steps; the
     // kernel's choices are timed across those runs.
     std::printf("\nA tick as the window runs it, in polled runs, wall clock, in turns:\n");
-    std::printf("%6s  %10s  %10s  %7s  %8s\n", "bodies", "1 thread", "own", "threads",
-                "speed");
+    std::printf("%6s  %10s  %10s  %7s  %8s\n", "bodies", "1 thread", "own", "threads", "speed");
     const TTickPoll poll = [](double) { return true; };
     for (int n : {100, 200, 400}) {
         WindowScene ws(n);
@@ -453,8 +451,8 @@ void FrameTable()
     std::printf("\nFrame: 800x600 view, wall-clock medians (ms), taken in turns\n");
     std::printf("(look at: the bodies turned on the threads the frame chooses; 1 thread: on "
                 "one)\n\n");
-    std::printf("%6s  %7s  %10s  %10s  %10s  %10s  %10s\n", "bodies", "track", "fixed",
-                "look at", "1 thread", "look/fixed", "1 thr/own");
+    std::printf("%6s  %7s  %10s  %10s  %10s  %10s  %10s\n", "bodies", "track", "fixed", "look at",
+                "1 thread", "look/fixed", "1 thr/own");
     for (int n : {100, 300}) {
         for (int length : {1000, 10000}) {
             WindowScene w(n);

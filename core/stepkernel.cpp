@@ -243,7 +243,9 @@ constexpr int kThreadMinBodies = 64;
 // window comes in short runs, so the turns go on from one run to the next.
 // A choice is timed again for another system, and after this many pairs of
 // steps (a few seconds of work), so that one busy moment of the machine does
-// not decide for good.
+// not decide for good. A run shorter than a chunk is not worth waking the
+// workers for, nor long enough to time: it takes one thread and the
+// arithmetic as chosen.
 constexpr double kChunkSeconds = 4e-4;
 constexpr int kTimedRounds = 3;
 constexpr double kRecheckPairs = 5e9;
@@ -435,8 +437,8 @@ namespace {
 // turn, on one thread; done counts them, and a step that fails ends the
 // timing (the flags then tell).
 template <TMotion M>
-TStepArith ChooseArith(TStepArrays &a, TStepPath path, const TStepPlan &plan, double g,
-                       double dt, int count, int chunk, int &done)
+TStepArith ChooseArith(TStepArrays &a, TStepPath path, const TStepPlan &plan, double g, double dt,
+                       int count, int chunk, int &done)
 {
     Ariths &ariths = ArithState();
     if (ariths.forced)
@@ -448,7 +450,7 @@ TStepArith ChooseArith(TStepArrays &a, TStepPath path, const TStepPlan &plan, do
             offered[ways++] = TStepArith(k);
     TTimedChoice &choice = ariths.path[int(path)];
     choice.pairsSince += 0.5 * double(a.n) * double(a.n - 1) * count;
-    if (ways < 2 || a.n < kThreadMinBodies || !choice.NeedsTiming(a.n, nullptr))
+    if (ways < 2 || a.n < kThreadMinBodies || count < chunk || !choice.NeedsTiming(a.n, nullptr))
         return offered[choice.chosen];
     do {
         const TStepArith arith = offered[choice.Turn(ways)];
@@ -495,7 +497,7 @@ template <TMotion M> int Run(TStepArrays &a, double g, double dt, int count)
     bool timing = false;
     if (t.setting > 0) {
         threads = t.setting;
-    } else if (a.n >= kThreadMinBodies && Cores() >= 2) {
+    } else if (a.n >= kThreadMinBodies && Cores() >= 2 && count - done >= chunk) {
         choice.pairsSince += pairs * (count - done);
         timing = choice.NeedsTiming(a.n, &k);
         threads = timing || choice.chosen == 1 ? Cores() : 1;
@@ -520,8 +522,8 @@ template <TMotion M> int Run(TStepArrays &a, double g, double dt, int count)
         const bool shared = choice.Turn(2) == 1;
         const int steps = std::min(chunk, count - done);
         const double start = Now();
-        const int ran = shared ? RunShared<M>(a, t.shared, steps)
-                               : RunAlone<M>(a, t.single, k, g, dt, steps);
+        const int ran =
+            shared ? RunShared<M>(a, t.shared, steps) : RunAlone<M>(a, t.single, k, g, dt, steps);
         done += ran;
         if (ran < steps)
             return done;

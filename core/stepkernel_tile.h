@@ -100,8 +100,8 @@ template <class V> struct TileKernel {
     // The pair vector of first bodies at (x, y, z) with radius to second
     // bodies at (px, py, pz) with radius rj. The offset px - x is
     // px + (-x), bit for bit, as TPlanet::Attract forms it.
-    KERNEL_INLINE static Geometry Measure(Reg x, Reg y, Reg z, Reg radius, Reg px, Reg py,
-                                                   Reg pz, Reg rj)
+    KERNEL_INLINE static Geometry Measure(Reg x, Reg y, Reg z, Reg radius, Reg px, Reg py, Reg pz,
+                                          Reg rj)
     {
         Geometry o;
         o.dx = V::Sub(px, x);
@@ -154,20 +154,18 @@ template <class V> struct TileKernel {
     // forces once the tile is done: that work (pending) runs in the middle
     // of the next tile, while its divisions are under way.
     template <bool Keep, class Pending>
-    KERNEL_INLINE static void Inside(const TStepArrays &a, int i0, Reg g, int j,
-                                              double *out, Reg3 &col, Pending &&pending)
+    KERNEL_INLINE static void Inside(const TStepArrays &a, int i0, Reg g, int j, double *out,
+                                     Reg3 &col, Pending &&pending)
     {
         const Reg px = V::Load(a.px + j), py = V::Load(a.py + j), pz = V::Load(a.pz + j);
         const Reg rj = V::Load(a.radius + j), mj = V::Load(a.mass + j);
         col = LoadForces(a, j);
-        auto geometry = [&](int r) KERNEL_INLINE
-        {
+        auto geometry = [&](int r) KERNEL_INLINE {
             const int i = i0 + r;
             return Measure(V::Set1(a.px[i]), V::Set1(a.py[i]), V::Set1(a.pz[i]),
                            V::Set1(a.radius[i]), px, py, pz, rj);
         };
-        auto force = [&](const Geometry &o, int r) KERNEL_INLINE
-        {
+        auto force = [&](const Geometry &o, int r) KERNEL_INLINE {
             const Reg k = Quotient(o, g, V::Set1(a.mass[i0 + r]), mj);
             const Reg fx = V::Mul(o.dx, k), fy = V::Mul(o.dy, k), fz = V::Mul(o.dz, k);
             if constexpr (Keep || !kQuotients) {
@@ -200,8 +198,8 @@ template <class V> struct TileKernel {
     // transposed, a column c of quotients pairs all the rows with body j + c,
     // whose offsets from the rows are formed again exactly as the tile
     // formed them.
-    KERNEL_INLINE static void AddTile(const TStepArrays &a, int i0, int j,
-                                               const double *ks, Reg3 &sum)
+    KERNEL_INLINE static void AddTile(const TStepArrays &a, int i0, int j, const double *ks,
+                                      Reg3 &sum)
     {
         if constexpr (!kQuotients) {
             sum = AddColumns(sum, ks);
@@ -272,8 +270,7 @@ template <class V> struct TileKernel {
     // turned by L - q lanes as e = L/2 + q - 1, which is where AddDiagonal
     // needs them.
     template <bool Partial>
-    KERNEL_INLINE static void Diagonal(const TStepArrays &a, Reg g, int i0, int count,
-                                                double *out)
+    KERNEL_INLINE static void Diagonal(const TStepArrays &a, Reg g, int i0, int count, double *out)
     {
         constexpr int H = L / 2;
         constexpr unsigned kAll = (1u << L) - 1;
@@ -283,27 +280,19 @@ template <class V> struct TileKernel {
         Geometry pairs[H + 1];
         Reg selfMass[H + 1], otherMass[H + 1];
         // Every vector's square root first, then the divisions.
-        auto geometry = [&]<int Q>() KERNEL_INLINE
-        {
+        auto geometry = [&]<int Q>() KERNEL_INLINE {
             // Lanes whose partner wrapped round come first in the list.
             const Mask wrap = V::Lanes(kAll & ~((1u << (L - Q)) - 1));
-            auto self = [&](Reg v) KERNEL_INLINE
-            {
-                return V::Blend(v, V::template Rotate<Q>(v), wrap);
-            };
-            auto other = [&](Reg v) KERNEL_INLINE
-            {
-                return V::Blend(V::template Rotate<Q>(v), v, wrap);
-            };
+            auto self = [&](Reg v)
+                            KERNEL_INLINE { return V::Blend(v, V::template Rotate<Q>(v), wrap); };
+            auto other = [&](Reg v)
+                             KERNEL_INLINE { return V::Blend(V::template Rotate<Q>(v), v, wrap); };
             if constexpr (Partial) {
                 // Lane r pairs bodies r and (r + Q) mod L.
                 const unsigned in = (1u << count) - 1;
                 const unsigned partner = (in >> Q | in << (L - Q)) & kAll;
                 const Mask none = V::Lanes(kAll & ~(in & partner));
-                auto own = [&](Reg v) KERNEL_INLINE
-                {
-                    return V::Blend(other(v), self(v), none);
-                };
+                auto own = [&](Reg v) KERNEL_INLINE { return V::Blend(other(v), self(v), none); };
                 pairs[Q] = Measure(self(x), self(y), self(z), self(radius), own(x), own(y), own(z),
                                    other(radius));
             } else {
@@ -313,8 +302,7 @@ template <class V> struct TileKernel {
             selfMass[Q] = self(mass);
             otherMass[Q] = other(mass);
         };
-        auto force = [&]<int Q>() KERNEL_INLINE
-        {
+        auto force = [&]<int Q>() KERNEL_INLINE {
             const Reg k = Quotient(pairs[Q], g, selfMass[Q], otherMass[Q]);
             const Reg f[3] = {V::Mul(pairs[Q].dx, k), V::Mul(pairs[Q].dy, k),
                               V::Mul(pairs[Q].dz, k)};
@@ -341,33 +329,23 @@ template <class V> struct TileKernel {
         constexpr int H = L / 2;
         constexpr unsigned kAll = (1u << L) - 1;
         // Vector q of component c, as Diagonal computed it, and turned.
-        auto plain = [&](int c, int q) KERNEL_INLINE
-        {
-            return V::Load(forces + (c * (L - 1) + q - 1) * L);
-        };
-        auto turned = [&](int c, int q) KERNEL_INLINE
-        {
-            return V::Load(forces + (c * (L - 1) + H + q - 1) * L);
-        };
+        auto plain = [&](int c, int q)
+                         KERNEL_INLINE { return V::Load(forces + (c * (L - 1) + q - 1) * L); };
+        auto turned = [&](int c, int q)
+                          KERNEL_INLINE { return V::Load(forces + (c * (L - 1) + H + q - 1) * L); };
         // Body c's pair with body c - d, for d from L - 1 down to 1.
-        auto before = [&]<int D>() KERNEL_INLINE
-        {
+        auto before = [&]<int D>() KERNEL_INLINE {
             const Mask valid = V::Lanes(kAll & ~((1u << D) - 1));
-            auto part = [&](int c) KERNEL_INLINE
-            {
-                return D >= H ? plain(c, L - D) : turned(c, D);
-            };
+            auto part = [&](int c)
+                            KERNEL_INLINE { return D >= H ? plain(c, L - D) : turned(c, D); };
             sum = {V::SubIn(valid, sum.x, part(0)), V::SubIn(valid, sum.y, part(1)),
                    V::SubIn(valid, sum.z, part(2))};
         };
         // Body r's pair with body r + d, for d from 1 up to L - 1.
-        auto after = [&]<int D>() KERNEL_INLINE
-        {
+        auto after = [&]<int D>() KERNEL_INLINE {
             const Mask valid = V::Lanes((1u << (L - D)) - 1);
-            auto part = [&](int c) KERNEL_INLINE
-            {
-                return D <= H ? plain(c, D) : turned(c, L - D);
-            };
+            auto part = [&](int c)
+                            KERNEL_INLINE { return D <= H ? plain(c, D) : turned(c, L - D); };
             sum = {V::AddIn(valid, sum.x, part(0)), V::AddIn(valid, sum.y, part(1)),
                    V::AddIn(valid, sum.z, part(2))};
         };
@@ -381,8 +359,7 @@ template <class V> struct TileKernel {
 
     // The moves of bodies from .. to - 1, from lane-aligned from, that motion
     // M makes with their new forces (see TMotion).
-    template <TMotion M>
-    KERNEL_INLINE static void Move(TStepArrays &a, int from, int to, double dt)
+    template <TMotion M> KERNEL_INLINE static void Move(TStepArrays &a, int from, int to, double dt)
     {
         if constexpr (M == TMotion::Euler)
             EulerMove(a, from, to, dt);
@@ -428,8 +405,7 @@ template <class V> struct TileKernel {
             const Mask heavy = V::NotEqualZero(m);
             const Reg k = V::Blend(zero, V::Mul(V::Div(one, V::Blend(one, m, heavy)), half), heavy);
             auto one3 = [&](const double *p, const double *v, const double *f, double *np,
-                            double *nv) KERNEL_INLINE
-            {
+                            double *nv) KERNEL_INLINE {
                 const Reg dv = V::Mul(V::Load(f + j), k);
                 Reg u = V::Load(v + j);
                 u = V::Blend(u, V::Add(u, dv), heavy);
@@ -568,8 +544,7 @@ template <class V> struct TileKernel {
         {
             i0 = first;
             lastKs = nullptr;
-            auto begin = [&]() KERNEL_INLINE
-            {
+            auto begin = [&]() KERNEL_INLINE {
                 FinishBefore();
                 StartRows();
             };
@@ -652,8 +627,7 @@ template <class V> struct TileKernel {
 
     // Part p of the finish: the kept pairs of its rows, in column order, then
     // the move of those rows' bodies.
-    template <TMotion M>
-    static void Finish(TStepArrays &a, const TStepPlan &plan, int p, double dt)
+    template <TMotion M> static void Finish(TStepArrays &a, const TStepPlan &plan, int p, double dt)
     {
         const int ends = a.n % L;
         for (int i = plan.partFirst[size_t(p)]; i < plan.partFirst[size_t(p) + 1]; ++i) {
@@ -678,7 +652,7 @@ template <class V> struct TileKernel {
                 Enter,
                 {Share<TMotion::Euler>, Share<TMotion::KickDrift>, Share<TMotion::KickKickDrift>,
                  Share<TMotion::Kick>, Share<TMotion::Forces>},
-                {Finish<TMotion::Euler>, Finish<TMotion::KickDrift>,
-                 Finish<TMotion::KickKickDrift>, Finish<TMotion::Kick>, Finish<TMotion::Forces>}};
+                {Finish<TMotion::Euler>, Finish<TMotion::KickDrift>, Finish<TMotion::KickKickDrift>,
+                 Finish<TMotion::Kick>, Finish<TMotion::Forces>}};
     }
 };

@@ -247,9 +247,22 @@ void TestFmaArith::roots_data()
     // Just outside the range, and what the hardware alone must take: the
     // hardware's flags rise for these, and only for them.
     const double inf = std::numeric_limits<double>::infinity();
-    outside = {Step(kLeast, -1), Step(kMost, 1), 0.0, -0.0, -1.0, -kLeast, 0x1p-1074, 0x1p-1022,
-               std::numeric_limits<double>::max(), inf, -inf,
-               std::numeric_limits<double>::quiet_NaN(), 4.0, 0x1p-1000, 0x1p1000, 2.0};
+    outside = {Step(kLeast, -1),
+               Step(kMost, 1),
+               0.0,
+               -0.0,
+               -1.0,
+               -kLeast,
+               0x1p-1074,
+               0x1p-1022,
+               std::numeric_limits<double>::max(),
+               inf,
+               -inf,
+               std::numeric_limits<double>::quiet_NaN(),
+               4.0,
+               0x1p-1000,
+               0x1p1000,
+               2.0};
     for (auto *v : {&halfway, &squares, &allOnes, &powers, &ends, &outside})
         Pad(*v, 1.0);
     QTest::newRow("next to a midpoint") << halfway;
@@ -292,7 +305,8 @@ void TestFmaArith::quotients_data()
     for (int k = 0; k < 4000; ++k) {
         // Exact quotients of short significands, and their neighbours.
         const double m = std::ldexp(double(random.Next() >> 40), int(random.Next() % 400) - 200);
-        const double n = std::ldexp(double(random.Next() >> 40 | 1), int(random.Next() % 400) - 200);
+        const double n =
+            std::ldexp(double(random.Next() >> 40 | 1), int(random.Next() % 400) - 200);
         for (int d = -1; d <= 1; ++d) {
             ea.push_back(Step(m * n, d));
             eb.push_back(n);
@@ -303,9 +317,16 @@ void TestFmaArith::quotients_data()
         // two; and one over everything.
         const double ones = std::ldexp(2.0 - 0x1p-52, e);
         const double two = std::ldexp(1.0, -e / 2);
-        const double pairs[][2] = {{ones, two}, {two, ones}, {ones, ones}, {1.0, ones},
-                                   {Step(ones, -1), ones}, {ones, Step(ones, -1)}, {1.0, two},
-                                   {3.0, Step(two, 1)}, {Step(two, -1), 3.0}, {-ones, two}};
+        const double pairs[][2] = {{ones, two},
+                                   {two, ones},
+                                   {ones, ones},
+                                   {1.0, ones},
+                                   {Step(ones, -1), ones},
+                                   {ones, Step(ones, -1)},
+                                   {1.0, two},
+                                   {3.0, Step(two, 1)},
+                                   {Step(two, -1), 3.0},
+                                   {-ones, two}};
         for (const auto &p : pairs) {
             oa.push_back(p[0]);
             ob.push_back(p[1]);
@@ -329,14 +350,26 @@ void TestFmaArith::quotients_data()
     // divisors, operands just outside the ends.
     const double inf = std::numeric_limits<double>::infinity();
     const double nan = std::numeric_limits<double>::quiet_NaN();
-    const double odd[][2] = {{1.0, 0.0},   {-1.0, 0.0},   {0.0, 0.0},
-                             {0x1p1000, 0x1p-100},        {inf, 2.0},
-                             {2.0, inf},   {nan, 2.0},    {2.0, nan},
-                             {3.0, -2.0},  {-3.0, -2.0},  {Step(kQuotientLeast, -1), 1.0},
-                             {1.0, Step(kQuotientMost, 1)},       {Step(kQuotientMost, 1), 3.0},
-                             {3.0, Step(kQuotientLeast, -1)},     {0x1p-1074, 1.0},
-                             {1.0, 0x1p-1074},            {0.0, -0.0},
-                             {0.0, inf},   {-0.0, 0x1p-1074}, {5.0, 3.0}};
+    const double odd[][2] = {{1.0, 0.0},
+                             {-1.0, 0.0},
+                             {0.0, 0.0},
+                             {0x1p1000, 0x1p-100},
+                             {inf, 2.0},
+                             {2.0, inf},
+                             {nan, 2.0},
+                             {2.0, nan},
+                             {3.0, -2.0},
+                             {-3.0, -2.0},
+                             {Step(kQuotientLeast, -1), 1.0},
+                             {1.0, Step(kQuotientMost, 1)},
+                             {Step(kQuotientMost, 1), 3.0},
+                             {3.0, Step(kQuotientLeast, -1)},
+                             {0x1p-1074, 1.0},
+                             {1.0, 0x1p-1074},
+                             {0.0, -0.0},
+                             {0.0, inf},
+                             {-0.0, 0x1p-1074},
+                             {5.0, 3.0}};
     for (const auto &p : odd) {
         xa.push_back(p[0]);
         xb.push_back(p[1]);

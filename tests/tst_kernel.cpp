@@ -150,8 +150,8 @@ std::vector<PathArith> PathAriths()
             if (arith == TStepArith::Divider)
                 all.push_back({path, arith, StepPathName(path)});
             else if (path == TStepPath::Avx512)
-                all.push_back({path, arith, QByteArray(StepPathName(path)) + " with " +
-                                                StepArithName(arith)});
+                all.push_back({path, arith,
+                               QByteArray(StepPathName(path)) + " with " + StepArithName(arith)});
         }
     return all;
 }
@@ -301,8 +301,8 @@ void TestKernel::failingStepLeavesLastWholeStep_data()
         for (int threads : kThreadCounts)
             for (const auto &[fault, name] : faults)
                 for (int bystanders : {0, 7, 40})
-                    QTest::addRow("%s, %d threads, %s, %d bystanders", p.name.constData(),
-                                  threads, name, bystanders)
+                    QTest::addRow("%s, %d threads, %s, %d bystanders", p.name.constData(), threads,
+                                  name, bystanders)
                         << p.path << p.arith << threads << fault << bystanders;
 }
 
