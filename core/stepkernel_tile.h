@@ -449,6 +449,11 @@ template <class V> struct TileKernel {
         KERNEL_INLINE double *End(int i0) { return Diagonal(i0) + 3 * (L - 1) * L; }
     };
 
+    // Two inside tiles' quotients (or, without kQuotients, forces).
+    struct KeptTiles {
+        alignas(64) double tile[2][kQuotients ? L * L : kTile];
+    };
+
     // A share's own rows, one block of L rows after another, each block's
     // row sums built in the literal order: the column sums of the rows
     // above, the diagonal tile, the inside tiles column after column, the
@@ -464,10 +469,10 @@ template <class V> struct TileKernel {
         // has them. The inside tiles' columns end at insideEnd.
         const int jEnd, ends, insideEnd;
 
-        Rows(TStepArrays &arrays, Scratch &firstPass, Reg gravity, int endColumns, int endCount,
-             int insideColumnsEnd)
+        Rows(TStepArrays &arrays, Scratch &firstPass, KeptTiles &inHand, Reg gravity,
+             int endColumns, int endCount, int insideColumnsEnd)
             : a(arrays), scratch(firstPass), g(gravity), jEnd(endColumns), ends(endCount),
-              insideEnd(insideColumnsEnd)
+              insideEnd(insideColumnsEnd), ks(inHand)
         {
         }
 
@@ -484,7 +489,8 @@ template <class V> struct TileKernel {
         const double *beforeKs = nullptr;
         int beforeJ = 0;
         // The two inside tiles' quotients (or forces) in hand, in turns.
-        alignas(64) double ks[2][kQuotients ? L * L : kTile];
+        // They live outside, so that everything here can stay in registers.
+        KeptTiles &ks;
         int buf = 0;
 
         // The first pass over the blocks from .. to - 1: the divisions of
@@ -532,9 +538,9 @@ template <class V> struct TileKernel {
         {
             Reg3 col;
             buf ^= 1;
-            Inside<false>(a, i0, g, j, ks[buf], col, pending);
+            Inside<false>(a, i0, g, j, ks.tile[buf], col, pending);
             StoreForces(a, j, col);
-            lastKs = ks[buf];
+            lastKs = ks.tile[buf];
             lastJ = j;
         }
         // The block of rows from first: the block before and the start of
@@ -612,7 +618,8 @@ template <class V> struct TileKernel {
         // The share's own rows. The rows' last body has no row of its own:
         // the rows above hold its pairs.
         Scratch scratch;
-        Rows rows(a, scratch, gv, jEnd, ends, insideEnd);
+        KeptTiles ks;
+        Rows rows(a, scratch, ks, gv, jEnd, ends, insideEnd);
         const int rowsEnd = std::min(n - 1, j1);
         constexpr int kRun = Scratch::kRun;
         for (int i0 = j0; i0 < rowsEnd; i0 += L) {
