@@ -32,5 +32,5 @@ names=$(IFS='|'; echo "${tests[*]}")
 QT_QPA_PLATFORM=offscreen ctest --test-dir "$build" --output-on-failure -j "$(nproc)" \
     -R "^($names)\$"
 # The reference run's checksum, which the test compared with x86-64's.
-grep -o 'reference checksum (scalar path): [0-9a-f]*' "$build/Testing/Temporary/LastTest.log" |
+grep -o 'reference checksum (scalar path, divider): [0-9a-f]*' "$build/Testing/Temporary/LastTest.log" |
     head -n 1
