@@ -3,8 +3,10 @@
 # Installs what is missing, builds everything and runs every test through
 # CTest on Qt's offscreen platform: once under AddressSanitizer and
 # UndefinedBehaviorSanitizer (leaks included), after a bounded fuzzing run of
-# the number conversions, in the optimised build, and last cross-built for
-# arm64 under qemu (the core's tests, whose numbers must match x86-64's).
+# the number conversions, in the optimised build, as processors without
+# AVX-512 or AVX would run it (scripts/test-other-processors.sh), and last
+# cross-built for arm64 under qemu (the core's tests, whose numbers must match
+# x86-64's).
 # Between the last two, the desktop entry and the AppStream metadata are
 # validated and the Debian package is built, checked, installed, run and
 # removed (scripts/test-package.sh).
@@ -52,6 +54,9 @@ stage scripts/fuzz.sh
 echo "== optimised build (build/)"
 build build -DCMAKE_BUILD_TYPE=Release
 ctest --test-dir build --output-on-failure -j "$jobs"
+
+echo "== processors without AVX-512 or AVX (build/, under qemu)"
+stage scripts/test-other-processors.sh
 
 echo "== the Debian package (build/)"
 stage scripts/test-package.sh

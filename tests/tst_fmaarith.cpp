@@ -4,6 +4,9 @@
 // every lane, and the same overflow, division-by-zero and invalid flags, for
 // operands inside the range where the sequences are proved and outside it.
 //
+// The test itself is built for the baseline; the AVX-512 half lives in
+// fmaarith_avx512.cpp and is reached only once init() has found AVX-512.
+//
 // The random runs take SIM_FMA_OPERANDS operands (and as many operand pairs)
 // from the environment; by default a few million, which CI runs. The long run
 // outside CI sets it to 1e10, and QTEST_FUNCTION_TIMEOUT to a day.
@@ -17,22 +20,11 @@
 #include <limits>
 #include <vector>
 
-#if defined(__x86_64__)
-#include "core/stepkernel_avx512.h"
-
-// See core/stepkernel_avx512.h.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#pragma GCC diagnostic ignored "-Wuninitialized"
-#pragma GCC push_options
-#pragma GCC target("avx512f,avx512dq")
-#include "core/stepkernel_fma.h"
-#endif
+#include "fmaarith_avx512.h"
 
 namespace {
 
-constexpr int kLanes = 8;
-constexpr int kChecked = FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW;
+using fmaarith::kLanes;
 constexpr double kLeast = 0x1p-900, kMost = 0x1p900;
 constexpr double kQuotientLeast = 0x1p-450, kQuotientMost = 0x1p450;
 
@@ -90,15 +82,6 @@ long OperandsFromEnvironment(long fallback)
     return n >= kLanes ? long(n) : fallback;
 }
 
-#if defined(__x86_64__)
-using Fma = FmaArith<stepkernel::Avx512>;
-
-bool HasAvx512()
-{
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq");
-}
-
 struct Result {
     std::vector<uint64_t> bits;
     int flags = 0;
@@ -109,13 +92,7 @@ struct Result {
 void Roots(const std::vector<double> &xs, bool fma, Result &out)
 {
     out.bits.resize(xs.size());
-    std::feclearexcept(FE_ALL_EXCEPT);
-    for (size_t i = 0; i + kLanes <= xs.size(); i += kLanes) {
-        const __m512d x = _mm512_loadu_pd(xs.data() + i);
-        const __m512d s = fma ? Fma::Root(x) : _mm512_sqrt_pd(x);
-        _mm512_storeu_pd(reinterpret_cast<double *>(out.bits.data() + i), s);
-    }
-    out.flags = std::fetestexcept(kChecked);
+    out.flags = fmaarith::Roots(xs.data(), xs.size(), fma, out.bits.data());
 }
 
 Result Roots(const std::vector<double> &xs, bool fma)
@@ -127,20 +104,14 @@ Result Roots(const std::vector<double> &xs, bool fma)
 
 // as[i] / bs[i] in the lanes of mask, eight at a time, by the hardware or by
 // the FMA sequence.
-void Quotients(const std::vector<double> &as, const std::vector<double> &bs, __mmask8 mask,
+void Quotients(const std::vector<double> &as, const std::vector<double> &bs, uint8_t mask,
                bool fma, Result &out)
 {
     out.bits.resize(as.size());
-    std::feclearexcept(FE_ALL_EXCEPT);
-    for (size_t i = 0; i + kLanes <= as.size(); i += kLanes) {
-        const __m512d a = _mm512_loadu_pd(as.data() + i), b = _mm512_loadu_pd(bs.data() + i);
-        const __m512d q = fma ? Fma::Divide(mask, a, b) : _mm512_maskz_div_pd(mask, a, b);
-        _mm512_storeu_pd(reinterpret_cast<double *>(out.bits.data() + i), q);
-    }
-    out.flags = std::fetestexcept(kChecked);
+    out.flags = fmaarith::Quotients(as.data(), bs.data(), as.size(), mask, fma, out.bits.data());
 }
 
-Result Quotients(const std::vector<double> &as, const std::vector<double> &bs, __mmask8 mask,
+Result Quotients(const std::vector<double> &as, const std::vector<double> &bs, uint8_t mask,
                  bool fma)
 {
     Result out;
@@ -170,7 +141,6 @@ void Pad(std::vector<double> &v, double with)
     while (v.size() % kLanes)
         v.push_back(with);
 }
-#endif
 
 } // namespace
 
@@ -189,12 +159,8 @@ private slots:
 
 void TestFmaArith::init()
 {
-#if defined(__x86_64__)
-    if (!HasAvx512())
+    if (!fmaarith::HasAvx512())
         QSKIP("This processor has no AVX-512");
-#else
-    QSKIP("The FMA sequences are written for AVX-512");
-#endif
 }
 
 void TestFmaArith::roots_data()
@@ -275,12 +241,10 @@ void TestFmaArith::roots_data()
 
 void TestFmaArith::roots()
 {
-#if defined(__x86_64__)
     QFETCH(std::vector<double>, xs);
     const Result want = Roots(xs, false), got = Roots(xs, true);
     QVERIFY2(got.bits == want.bits && got.flags == want.flags,
              qPrintable(FirstDifference(got, want, xs)));
-#endif
 }
 
 void TestFmaArith::quotients_data()
@@ -388,36 +352,31 @@ void TestFmaArith::quotients_data()
 
 void TestFmaArith::quotients()
 {
-#if defined(__x86_64__)
     QFETCH(std::vector<double>, as);
     QFETCH(std::vector<double>, bs);
     const Result want = Quotients(as, bs, 0xFF, false), got = Quotients(as, bs, 0xFF, true);
     QVERIFY2(got.bits == want.bits && got.flags == want.flags,
              qPrintable(FirstDifference(got, want, as, &bs)));
-#endif
 }
 
 void TestFmaArith::maskedLanes()
 {
-#if defined(__x86_64__)
     // Lanes left out hold +0 and raise nothing, whatever their operands; the
     // others are the hardware's, in range or not.
     const double inf = std::numeric_limits<double>::infinity();
     const std::vector<double> as = {1.0, 0.0, -3.0, 1.0, inf, 7.0, -0.0, 0x1p1000};
     const std::vector<double> bs = {0.0, 0.0, 2.0, -inf, inf, 3.0, 5.0, 0x1p-100};
     for (unsigned mask : {0x00u, 0x24u, 0x64u, 0xA5u, 0xFFu}) {
-        const Result want = Quotients(as, bs, __mmask8(mask), false);
-        const Result got = Quotients(as, bs, __mmask8(mask), true);
+        const Result want = Quotients(as, bs, uint8_t(mask), false);
+        const Result got = Quotients(as, bs, uint8_t(mask), true);
         QVERIFY2(got.bits == want.bits && got.flags == want.flags,
                  qPrintable(QString("mask %1: ").arg(mask, 2, 16) +
                             FirstDifference(got, want, as, &bs)));
     }
-#endif
 }
 
 void TestFmaArith::randomRoots()
 {
-#if defined(__x86_64__)
     // Every exponent of the range, significands of every length.
     const long total = OperandsFromEnvironment(4000000);
     Random random{2024};
@@ -431,12 +390,10 @@ void TestFmaArith::randomRoots()
         QVERIFY2(got.bits == want.bits && got.flags == want.flags,
                  qPrintable(FirstDifference(got, want, xs)));
     }
-#endif
 }
 
 void TestFmaArith::randomQuotients()
 {
-#if defined(__x86_64__)
     // Every exponent of the range for both, so the quotients span theirs.
     const long total = OperandsFromEnvironment(4000000);
     Random random{4048};
@@ -452,13 +409,7 @@ void TestFmaArith::randomQuotients()
         QVERIFY2(got.bits == want.bits && got.flags == want.flags,
                  qPrintable(FirstDifference(got, want, as, &bs)));
     }
-#endif
 }
-
-#if defined(__x86_64__)
-#pragma GCC pop_options
-#pragma GCC diagnostic pop
-#endif
 
 QTEST_APPLESS_MAIN(TestFmaArith)
 #include "tst_fmaarith.moc"
