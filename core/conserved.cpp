@@ -4,8 +4,6 @@
 // carries the rounding of the additions along, so it is as good as the terms.
 #include "core/conserved.h"
 
-#include "core/universe.h"
-
 #include <cfenv>
 #include <cmath>
 #include <vector>
@@ -36,11 +34,6 @@ private:
     double m_sum = 0, m_carry = 0;
 };
 
-struct Body {
-    TVector r, v;
-    double m;
-};
-
 // The floating-point flags as they were, whatever the sums raise: the
 // diagnostics must not report a fault of the simulation.
 class QuietFlags {
@@ -54,31 +47,29 @@ private:
 
 } // namespace
 
-TConserved Conserved(const TUniverse &u)
+TConserved Conserved(const std::vector<TMassPoint> &bodies, double g)
 {
     const QuietFlags quiet;
-    std::vector<Body> bodies;
-    for (const TPlanetNode *node = u.FPlanets; node; node = node->next) {
-        const TPlanet &b = **node->planet;
-        bodies.push_back({b.FPosition, b.FVelocity, b.FMass});
-    }
 
     TConserved c;
     Sum kinetic, potential, px, py, pz, pScale, mass, mx, my, mz;
-    for (const Body &b : bodies) {
-        kinetic.Add(0.5 * b.m * (b.v.x * b.v.x + b.v.y * b.v.y + b.v.z * b.v.z));
-        px.Add(b.m * b.v.x), py.Add(b.m * b.v.y), pz.Add(b.m * b.v.z);
-        pScale.Add(std::fabs(b.m) * VecLength(b.v));
-        mass.Add(b.m);
-        mx.Add(b.m * b.r.x), my.Add(b.m * b.r.y), mz.Add(b.m * b.r.z);
+    for (const TMassPoint &b : bodies) {
+        kinetic.Add(0.5 * b.mass *
+                    (b.velocity.x * b.velocity.x + b.velocity.y * b.velocity.y +
+                     b.velocity.z * b.velocity.z));
+        px.Add(b.mass * b.velocity.x), py.Add(b.mass * b.velocity.y), pz.Add(b.mass * b.velocity.z);
+        pScale.Add(std::fabs(b.mass) * VecLength(b.velocity));
+        mass.Add(b.mass);
+        mx.Add(b.mass * b.position.x), my.Add(b.mass * b.position.y), mz.Add(b.mass * b.position.z);
     }
     for (size_t i = 0; i < bodies.size(); ++i) {
         for (size_t j = i + 1; j < bodies.size(); ++j) {
-            const TVector d{bodies[j].r.x - bodies[i].r.x, bodies[j].r.y - bodies[i].r.y,
-                            bodies[j].r.z - bodies[i].r.z};
+            const TVector d{bodies[j].position.x - bodies[i].position.x,
+                            bodies[j].position.y - bodies[i].position.y,
+                            bodies[j].position.z - bodies[i].position.z};
             const double r = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
             if (r > 0)
-                potential.Add(-(u.FGravity * bodies[i].m * bodies[j].m) / r);
+                potential.Add(-(g * bodies[i].mass * bodies[j].mass) / r);
         }
     }
     c.energy = kinetic.Value() + potential.Value();
@@ -92,12 +83,12 @@ TConserved Conserved(const TUniverse &u)
     const TVector centre =
         m != 0 ? TVector{mx.Value() / m, my.Value() / m, mz.Value() / m} : TVector{0, 0, 0};
     Sum lx, ly, lz, lScale;
-    for (const Body &b : bodies) {
-        const TVector r{b.r.x - centre.x, b.r.y - centre.y, b.r.z - centre.z};
-        lx.Add(b.m * (r.y * b.v.z - r.z * b.v.y));
-        ly.Add(b.m * (r.z * b.v.x - r.x * b.v.z));
-        lz.Add(b.m * (r.x * b.v.y - r.y * b.v.x));
-        lScale.Add(std::fabs(b.m) * VecLength(r) * VecLength(b.v));
+    for (const TMassPoint &b : bodies) {
+        const TVector r{b.position.x - centre.x, b.position.y - centre.y, b.position.z - centre.z};
+        lx.Add(b.mass * (r.y * b.velocity.z - r.z * b.velocity.y));
+        ly.Add(b.mass * (r.z * b.velocity.x - r.x * b.velocity.z));
+        lz.Add(b.mass * (r.x * b.velocity.y - r.y * b.velocity.x));
+        lScale.Add(std::fabs(b.mass) * VecLength(r) * VecLength(b.velocity));
     }
     c.angularMomentum = {lx.Value(), ly.Value(), lz.Value()};
     c.angularMomentumScale = lScale.Value();

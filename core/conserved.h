@@ -6,7 +6,13 @@
 
 #include "core/vector.h"
 
-class TUniverse;
+#include <vector>
+
+// What the figures need of a body.
+struct TMassPoint {
+    TVector position, velocity;
+    double mass;
+};
 
 struct TConserved {
     // Kinetic plus potential energy, J. Touching bodies exert no force on
@@ -26,8 +32,8 @@ struct TConserved {
     double momentumScale = 0, angularMomentumScale = 0;
 };
 
-// The figures for u's bodies, summed with compensation so that they agree
-// with an exact sum to about the rounding of each term. Quiet: raises no
-// floating-point error; a figure beyond a double's range is not finite
-// (infinite, or NaN where infinities of both signs meet).
-TConserved Conserved(const TUniverse &u);
+// The figures for bodies under gravitational constant g, summed with compensation so that they
+// agree with an exact sum to about the rounding of each term. Quiet: raises no floating-point
+// error; a figure beyond a double's range is not finite (infinite, or NaN where infinities of both
+// signs meet).
+TConserved Conserved(const std::vector<TMassPoint> &bodies, double g);

@@ -77,21 +77,29 @@ inline void TwoSum(double a, double b, double &s, double &error)
 
 } // namespace
 
-void TIas15::Prepare(int n)
+void TIas15::Load(const TStepArrays &a)
 {
+    const int n = a.n;
     m_n = n;
     const size_t count = size_t(n), coords = 3 * count;
-    mass.resize(count);
-    radius.resize(count);
-    x.resize(coords);
-    v.resize(coords);
-    force.resize(coords);
+    m_x.resize(coords);
+    m_v.resize(coords);
     m_inverseMass.resize(count);
     for (auto *a : {&m_xError, &m_vError, &m_a0, &m_at, &m_xp})
         a->resize(coords);
     for (auto *a : {&m_b, &m_gn, &m_bLast})
         a->resize(7 * coords);
     m_kernelStore.resize(size_t(StepArraysSize(n)));
+    LayOutStepArrays(m_k, m_kernelStore.data(), m_n);
+    for (size_t i = 0; i < count; ++i) {
+        m_x[i] = a.px[i], m_x[count + i] = a.py[i], m_x[2 * count + i] = a.pz[i];
+        m_v[i] = a.vx[i], m_v[count + i] = a.vy[i], m_v[2 * count + i] = a.vz[i];
+        m_k.mass[i] = a.mass[i];
+        m_k.radius[i] = a.radius[i];
+        m_k.vx[i] = m_k.vy[i] = m_k.vz[i] = 0.0;
+        // A massless body feels no force and keeps its velocity.
+        m_inverseMass[i] = a.mass[i] != 0.0 ? 1.0 / a.mass[i] : 0.0;
+    }
 }
 
 void TIas15::Accelerations(const double *pos, double *acc)
@@ -149,7 +157,7 @@ void TIas15::Predict(double dt)
     }
 }
 
-bool TIas15::Correct(double dt, double &error)
+bool TIas15::Correct(double dt, TPollClock &clock, double done, double &error)
 {
     const size_t coords = 3 * size_t(m_n);
     double *b[7], *g[7];
@@ -157,7 +165,7 @@ bool TIas15::Correct(double dt, double &error)
         b[j] = m_b.data() + size_t(j) * coords;
         g[j] = m_gn.data() + size_t(j) * coords;
     }
-    const double *x0 = x.data(), *v0 = v.data(), *a0 = m_a0.data(), *xe = m_xError.data();
+    const double *x0 = m_x.data(), *v0 = m_v.data(), *a0 = m_a0.data(), *xe = m_xError.data();
     double *xp = m_xp.data(), *at = m_at.data();
 
     // The largest acceleration at the step's start and at its substeps: the
@@ -202,7 +210,7 @@ bool TIas15::Correct(double dt, double &error)
         if (iteration >= 2 && ratio >= previous)
             break;
         previous = ratio;
-        if (!m_clock->Go(m_done))
+        if (!clock.Go(done))
             return false;
     }
 
@@ -228,26 +236,30 @@ void TIas15::Finish(double dt)
             sx = sx + b[j][k] * kX[j];
             sv = sv + b[j][k] * kV[j];
         }
-        const double dx = dt * v[k] + dt2 * (sx + m_a0[k] * 0.5);
+        const double dx = dt * m_v[k] + dt2 * (sx + m_a0[k] * 0.5);
         const double dv = dt * (sv + m_a0[k]);
-        TwoSum(x[k], dx + m_xError[k], x[k], m_xError[k]);
-        TwoSum(v[k], dv + m_vError[k], v[k], m_vError[k]);
+        TwoSum(m_x[k], dx + m_xError[k], m_x[k], m_xError[k]);
+        TwoSum(m_v[k], dv + m_vError[k], m_v[k], m_vError[k]);
     }
 }
 
-bool TIas15::Tick(TIntegratorState &state, double g, double seconds, const TTickPoll &poll)
+bool TIas15::Tick(TStepArrays &a, TIntegratorState &state, double g, double seconds,
+                  const TTickPoll &poll)
 {
-    const size_t n = size_t(m_n), coords = 3 * n;
+    Load(a);
     m_g = g;
-    LayOutStepArrays(m_k, m_kernelStore.data(), m_n);
-    for (size_t i = 0; i < n; ++i) {
-        m_k.mass[i] = mass[i];
-        m_k.radius[i] = radius[i];
-        m_k.vx[i] = m_k.vy[i] = m_k.vz[i] = 0.0;
-        // A massless body feels no force and keeps its velocity.
-        m_inverseMass[i] = mass[i] != 0.0 ? 1.0 / mass[i] : 0.0;
-    }
+    double proposal = Resume(state, seconds);
+    TPollClock clock(poll);
+    if (!Advance(seconds, proposal, clock))
+        return false;
+    Keep(a, state, proposal);
+    return true;
+}
 
+double TIas15::Resume(const TIntegratorState &state, double seconds)
+{
+    const size_t coords = 3 * size_t(m_n);
+    const std::vector<double> &x = m_x, &v = m_v;
     // What the last tick left, where the bodies still are as it left them.
     const bool carried = state.b.size() == 7 * coords && state.x.size() == coords &&
                          state.v.size() == coords && state.xError.size() == coords &&
@@ -255,8 +267,10 @@ bool TIas15::Tick(TIntegratorState &state, double g, double seconds, const TTick
     bool samePositions = false;
     if (carried) {
         for (size_t k = 0; k < coords; ++k) {
-            m_xError[k] = std::memcmp(&x[k], &state.x[k], sizeof(double)) == 0 ? state.xError[k] : 0.0;
-            m_vError[k] = std::memcmp(&v[k], &state.v[k], sizeof(double)) == 0 ? state.vError[k] : 0.0;
+            m_xError[k] =
+                std::memcmp(&x[k], &state.x[k], sizeof(double)) == 0 ? state.xError[k] : 0.0;
+            m_vError[k] =
+                std::memcmp(&v[k], &state.v[k], sizeof(double)) == 0 ? state.vError[k] : 0.0;
         }
         samePositions = std::memcmp(x.data(), state.x.data(), coords * sizeof(double)) == 0;
         m_bLast = state.b;
@@ -274,11 +288,12 @@ bool TIas15::Tick(TIntegratorState &state, double g, double seconds, const TTick
 
     // The step to try: the one the last tick proposed, in this tick's
     // direction, or the whole tick.
-    double proposal = carried && state.step != 0.0 ? std::copysign(state.step, seconds) : seconds;
-    double t = 0;
-    TPollClock clock(poll);
-    m_clock = &clock;
-    m_done = 0;
+    return carried && state.step != 0.0 ? std::copysign(state.step, seconds) : seconds;
+}
+
+bool TIas15::Advance(double seconds, double &proposal, TPollClock &clock)
+{
+    double t = 0, done = 0;
     for (;;) {
         // The tick ends exactly at seconds: the last step takes what is left,
         // and the one before it half of what is left where a whole step would
@@ -300,7 +315,7 @@ bool TIas15::Tick(TIntegratorState &state, double g, double seconds, const TTick
                 throw EMathError("Floating point underflow");
             Predict(dt);
             double error = 0;
-            if (!Correct(dt, error))
+            if (!Correct(dt, clock, done, error))
                 return false;
             // Tiny errors (or none) let the step grow as far as it may.
             ratio = error > 1e-300 ? std::pow(kEpsilon / error, 1.0 / 7.0) : 1.0 / kSafety;
@@ -311,7 +326,7 @@ bool TIas15::Tick(TIntegratorState &state, double g, double seconds, const TTick
             cut = false;
         }
         Finish(dt);
-        Accelerations(x.data(), m_a0.data());
+        Accelerations(m_x.data(), m_a0.data());
         if (const unsigned raised = fp::Raised())
             fp::ThrowRaised(raised);
         m_bLast.swap(m_b);
@@ -320,17 +335,22 @@ bool TIas15::Tick(TIntegratorState &state, double g, double seconds, const TTick
         proposal = std::copysign(
             std::min(std::fabs(dt) * ratio, std::fabs(cut ? basis : dt) / kSafety), seconds);
         if (last)
-            break;
+            return true;
         t += dt;
-        m_done = t / seconds;
-        if (!clock.Go(m_done))
+        done = t / seconds;
+        if (!clock.Go(done))
             return false;
     }
+}
 
+void TIas15::Keep(TStepArrays &a, TIntegratorState &state, double proposal) const
+{
+    const size_t n = size_t(m_n);
+    const std::vector<double> &x = m_x, &v = m_v;
     for (size_t i = 0; i < n; ++i) {
-        force[i] = m_k.fx[i];
-        force[n + i] = m_k.fy[i];
-        force[2 * n + i] = m_k.fz[i];
+        a.px[i] = x[i], a.py[i] = x[n + i], a.pz[i] = x[2 * n + i];
+        a.vx[i] = v[i], a.vy[i] = v[n + i], a.vz[i] = v[2 * n + i];
+        a.fx[i] = m_k.fx[i], a.fy[i] = m_k.fy[i], a.fz[i] = m_k.fz[i];
     }
     state.step = proposal;
     state.lastStep = m_lastStep;
@@ -340,5 +360,13 @@ bool TIas15::Tick(TIntegratorState &state, double g, double seconds, const TTick
     state.xError = m_xError;
     state.vError = m_vError;
     state.a = m_a0;
-    return true;
+}
+
+bool AdvanceIas15(TStepArrays &a, double g, double seconds, TIntegratorState &state, TIas15 &work,
+                  const TTickPoll &poll)
+{
+    if (a.n == 0 || seconds == 0.0)
+        return true;
+    fp::Clear();
+    return work.Tick(a, state, g, seconds, poll);
 }

@@ -6,9 +6,8 @@
 // O(n²) pairs in the step kernel, and O(n) arithmetic of its own besides.
 #pragma once
 
+#include "core/integrator.h"
 #include "core/stepkernel.h"
-#include "core/tickpoll.h"
-#include "core/universe.h"
 
 #include <vector>
 
@@ -30,40 +29,51 @@ public:
     static constexpr double kConverged = 1e-16;
     static constexpr int kIterations = 12;
 
-    // Readies the storage for n bodies in list order: fills mass and radius
-    // (n each) and x and v (three blocks of n: x, y, z) before Tick.
-    void Prepare(int n);
-    // Advances x and v by seconds (either sign) with gravitational constant
-    // g, continuing from state, and ends exactly at that time. On success
-    // state holds what the next tick needs, force the forces at the end
-    // positions (three blocks of n), and the call returns true. A poll that
-    // answers false abandons the tick: false, state untouched. A floating
-    // -point error throws EMathError, state untouched. The caller clears the
-    // floating-point flags before the call.
-    bool Tick(TIntegratorState &state, double g, double seconds, const TTickPoll &poll);
-
-    std::vector<double> mass, radius, x, v, force;
+    // Advances the bodies of a by seconds (either sign) with gravitational
+    // constant g, continuing from state, and ends exactly at that time. On
+    // success a holds the positions and velocities at the end and the forces
+    // there, state what the next tick needs, and the call returns true. A
+    // poll that answers false abandons the tick: false, a and state
+    // untouched. A floating-point error throws EMathError, a and state
+    // untouched. The caller clears the floating-point flags before the call.
+    bool Tick(TStepArrays &a, TIntegratorState &state, double g, double seconds,
+              const TTickPoll &poll);
 
 private:
+    // Readies the storage for a's bodies and takes theirs: x and v in three
+    // blocks of n (x, y, z), the masses, and the kernel's arrays for the
+    // forces.
+    void Load(const TStepArrays &a);
+    // Takes up what the last tick left in state where the bodies are still
+    // as it left them, and starts afresh elsewhere; returns the first step
+    // to try.
+    double Resume(const TIntegratorState &state, double seconds);
+    // The steps to the tick's end, from a first try of proposal, which ends
+    // as the step the next tick tries; false if the poll abandoned the tick.
+    bool Advance(double seconds, double &proposal, TPollClock &clock);
+    // The tick's end into a and state.
+    void Keep(TStepArrays &a, TIntegratorState &state, double proposal) const;
+    // The expansion b (and g) for a step of dt, extrapolated from the last
+    // step's, or zero without one.
     // The accelerations at positions pos, through the step kernel; the
     // kernel's forces are left in m_k.
     void Accelerations(const double *pos, double *acc);
     // The expansion b (and g) for a step of dt, extrapolated from the last
     // step's, or zero without one.
     void Predict(double dt);
-    // The corrector for a step of dt: false if the poll abandoned the tick
-    // meanwhile, otherwise true with the step's error estimate in error.
-    bool Correct(double dt, double &error);
+    // The corrector for a step of dt: false if the poll, asked through clock
+    // with done of the tick done, abandoned the tick meanwhile, otherwise
+    // true with the step's error estimate in error.
+    bool Correct(double dt, TPollClock &clock, double done, double &error);
     // The positions and velocities at the step's end, with their rounding
     // errors carried.
     void Finish(double dt);
 
     int m_n = 0;
     double m_g = 0;
-    // While a tick runs: its poll, and the share of it done before the step
-    // in hand.
-    TPollClock *m_clock = nullptr;
-    double m_done = 0;
+    // Per coordinate (three blocks of one per body): the positions and
+    // velocities in hand.
+    std::vector<double> m_x, m_v;
     std::vector<double> m_kernelStore;
     TStepArrays m_k;
     std::vector<double> m_inverseMass;

@@ -396,8 +396,6 @@ const char *StepPathName(TStepPath path)
 
 void SetStepThreads(int threads) { ThreadState().setting = std::max(threads, 0); }
 
-int StepThreadsSetting() { return ThreadState().setting; }
-
 int LastStepThreads() { return ThreadState().last; }
 
 bool StepArithOffered(TStepPath path, TStepArith arith)

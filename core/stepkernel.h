@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The time step's inner loop over flat arrays: every pair's gravity from the
-// start-of-step positions, then one explicit Euler move per body. Its results
-// are bit for bit those of TPlanet::Attract over each pair in list order
-// followed by TPlanet::Move, which is what the tests hold it to.
+// The integrators' inner loop over flat arrays: every pair's gravity from the
+// start-of-step positions, then a motion per body: the explicit Euler move of
+// RunSteps, or the kicks and drifts of RunMotion (Leapfrog's steps, and the
+// forces alone that IAS15 asks for). The Euler step's results are bit for bit
+// those of TPlanet::Attract over each pair in list order followed by
+// TPlanet::Move, which is what the tests hold it to.
 //
 // The pair loop runs on the widest vector unit the processor has, chosen when
 // the program runs, and on as many cores as pay off; every path and every
@@ -85,7 +87,6 @@ const char *StepPathName(TStepPath path);
 // shares on that many threads (fewer where there are fewer blocks of bodies),
 // so that tests can hold every count to the same bits.
 void SetStepThreads(int threads);
-int StepThreadsSetting();
 // The number of threads of the last step run: what the kernel chose.
 int LastStepThreads();
 

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Bodies, the body list, unit conversions and the time step. The step costs
-// O(n²) pair evaluations and runs ten thousand times per timer tick, so it
-// works on flat arrays (core/stepkernel) gathered once per batch of steps.
+// Bodies, the body list, unit conversions and the tick. A tick costs some ten
+// thousand O(n²) force evaluations, so the integrators work on flat arrays
+// (core/stepkernel.h) gathered from the bodies once a tick and scattered back
+// once (core/integrator.h).
 #include "core/universe.h"
 
-#include "core/ias15.h"
 #include "core/stepkernel.h"
 #include "core/tick.h"
 #include "platform/errors.h"
@@ -244,12 +244,15 @@ void TUniverse::DeleteAllPlanets()
     m_count = 0;
     if (oldestFirst.empty())
         return;
-    // A widget deleted with an event still posted to it has the whole queue
-    // searched for it. A new widget has a polish request waiting, and a
-    // moved one an update: sent now, as the event loop would, in one pass.
-    SendBodyEvents();
     FImage->raise();
     for (auto cell = oldestFirst.rbegin(); cell != oldestFirst.rend(); ++cell) {
+        // A widget deleted with an event still posted to it has the whole
+        // queue searched for it. A new widget has a polish request waiting,
+        // and a moved one an update: delivered first, to the body alone,
+        // which costs nothing once SendBodyEvents or the event loop has
+        // delivered them.
+        QCoreApplication::sendPostedEvents(**cell, QEvent::PolishRequest);
+        QCoreApplication::sendPostedEvents(**cell, QEvent::UpdateLater);
         delete **cell;
         delete *cell;
     }
@@ -270,92 +273,31 @@ void TUniverse::ListNames(QStringList &names) const
 
 void TUniverse::Step(double dt) { StepMany(dt, 1); }
 
-namespace {
-
-// Between two polls a tick runs about this many pair evaluations: some ten
-// milliseconds of work, so that a poll comes often enough for a window to
-// answer, and a small system still runs its whole tick in one call.
-constexpr double kPairsBetweenPolls = 2e6;
-
-// What a tick changes, taken before it, so that an abandoned tick can put it
-// all back bit for bit: every body's position, velocity and force, the
-// elapsed time and the integrator's state.
-class TTickUndo {
-public:
-    explicit TTickUndo(const TUniverse &u) : m_elapsed(u.FElapsed), m_state(u.FIntegratorState)
-    {
-        for (const TPlanetNode *node = u.FPlanets; node; node = node->next) {
-            const TPlanet &b = **node->planet;
-            m_motion.push_back({b.FPosition, b.FVelocity, b.FForce});
-        }
-    }
-
-    void Restore(TUniverse &u) const
-    {
-        auto motion = m_motion.begin();
-        for (TPlanetNode *node = u.FPlanets; node; node = node->next, ++motion) {
-            TPlanet &b = **node->planet;
-            b.FPosition = motion->position;
-            b.FVelocity = motion->velocity;
-            b.FForce = motion->force;
-        }
-        u.FElapsed = m_elapsed;
-        u.FIntegratorState = m_state;
-    }
-
-private:
-    struct Motion {
-        TVector position, velocity, force;
-    };
-    std::vector<Motion> m_motion;
-    double m_elapsed;
-    TIntegratorState m_state;
-};
-
-} // namespace
-
 bool TUniverse::AdvanceTick(double seconds, const TTickPoll &poll)
 {
-    switch (FIntegrator) {
-    case TIntegrator::Leapfrog:
-        return AdvanceLeapfrog(seconds, poll);
-    case TIntegrator::IAS15:
-        return AdvanceIas15(seconds, poll);
-    case TIntegrator::Euler:
-        break;
-    }
-    const double dt = seconds / double(kStepsPerTick);
-    if (!poll) {
-        StepMany(dt, kStepsPerTick);
-    } else {
-        const TTickUndo before(*this);
-        if (!StepManyPolled(dt, kStepsPerTick, poll)) {
-            before.Restore(*this);
-            return false;
+    if (m_count > 0) {
+        // The bodies stay as they are while the tick runs on the arrays: an
+        // abandoned tick leaves them so.
+        TStepArrays a;
+        GatherBodies(a);
+        bool whole = false;
+        try {
+            whole = AdvanceBodies(FIntegrator, a, FGravity, seconds, FIntegratorState,
+                                  m_integratorWork, poll);
+        } catch (const EMathError &) {
+            if (KeepsLastWholeStep(FIntegrator))
+                ScatterBodies(a);
+            throw;
         }
+        if (!whole)
+            return false;
+        ScatterBodies(a);
     }
     FElapsed += seconds;
     return true;
 }
 
-// The steps in runs between polls. The steps carry nothing from one run to
-// the next but the bodies' own values, so the bodies end with the very bits
-// one StepMany of all of them gives.
-bool TUniverse::StepManyPolled(double dt, int count, const TTickPoll &poll)
-{
-    const double pairs = 0.5 * double(m_count) * double(m_count - 1);
-    const int run = int(std::clamp(kPairsBetweenPolls / std::max(pairs, 1.0), 1.0, double(count)));
-    for (int done = 0; done < count;) {
-        const int steps = std::min(run, count - done);
-        StepMany(dt, steps);
-        done += steps;
-        if (!poll(double(done) / double(count)))
-            return false;
-    }
-    return true;
-}
-
-void TUniverse::GatherStep(TStepArrays &a, bool withForces)
+void TUniverse::GatherBodies(TStepArrays &a)
 {
     LayOutStepArrays(a, m_scratch.data(), m_count);
     int i = 0;
@@ -363,16 +305,13 @@ void TUniverse::GatherStep(TStepArrays &a, bool withForces)
         const TPlanet &b = **node->planet;
         a.px[i] = b.FPosition.x, a.py[i] = b.FPosition.y, a.pz[i] = b.FPosition.z;
         a.vx[i] = b.FVelocity.x, a.vy[i] = b.FVelocity.y, a.vz[i] = b.FVelocity.z;
-        if (withForces)
-            a.fx[i] = b.FForce.x, a.fy[i] = b.FForce.y, a.fz[i] = b.FForce.z;
-        else
-            a.fx[i] = a.fy[i] = a.fz[i] = 0.0;
+        a.fx[i] = b.FForce.x, a.fy[i] = b.FForce.y, a.fz[i] = b.FForce.z;
         a.mass[i] = b.FMass;
         a.radius[i] = b.FRadius;
     }
 }
 
-void TUniverse::ScatterStep(const TStepArrays &a)
+void TUniverse::ScatterBodies(const TStepArrays &a)
 {
     int i = 0;
     for (TPlanetNode *node = FPlanets; node; node = node->next, ++i) {
@@ -388,13 +327,24 @@ void TUniverse::StepMany(double dt, int count)
     if (m_count == 0 || count <= 0)
         return;
     TStepArrays a;
-    GatherStep(a, true);
+    GatherBodies(a);
 
     fp::Clear();
     const int done = RunSteps(a, FGravity, dt, count);
     const unsigned raised = fp::Raised();
 
-    ScatterStep(a);
+    ScatterBodies(a);
     if (done < count)
         fp::ThrowRaised(raised);
+}
+
+TConserved Conserved(const TUniverse &u)
+{
+    std::vector<TMassPoint> bodies;
+    bodies.reserve(size_t(u.PlanetCount()));
+    for (const TPlanetNode *node = u.FPlanets; node; node = node->next) {
+        const TPlanet &b = **node->planet;
+        bodies.push_back({b.FPosition, b.FVelocity, b.FMass});
+    }
+    return Conserved(bodies, u.FGravity);
 }

@@ -1,12 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The simulated universe and its bodies: Newtonian point masses with radii,
-// advanced by explicit Euler steps, and drawn as circles with tracks and force
-// arrows in a perspective view whose camera can sit on or look at a body.
+// advanced tick by tick by the integrator the system chose (core/integrator.h:
+// explicit Euler by default, Leapfrog or IAS15), and drawn as circles with
+// tracks and force arrows in a perspective view whose camera can sit on or
+// look at a body. The widgets live here; the physics they call into needs
+// none (core/integrator.h, core/stepkernel.h, core/conserved.h).
 //
 // All stored quantities are SI (m, kg, s, m/s, N) in the viewer frame: x to the
 // right, y up, z away from the viewer, who sits at the origin.
 #pragma once
 
+#include "core/conserved.h"
+#include "core/integrator.h"
 #include "core/vector.h"
 #include "platform/image.h"
 #include "platform/shape.h"
@@ -22,8 +27,6 @@
 
 class TPlanet;
 class TUniverse;
-class TIas15;
-struct TStepArrays;
 
 // A stamp never handed out before, for TPlanet's track stamps.
 uint64_t NextTrackStamp();
@@ -119,36 +122,6 @@ private:
     void ReleaseTrack();
 };
 
-// The ways a tick advances the bodies. Euler, the default, is the explicit
-// Euler step of Step: ten thousand equal steps a tick. Leapfrog takes as many
-// kick-drift-kick steps (core/integrators.cpp); IAS15 adaptive steps of
-// 15th order that end on the tick's time (core/ias15.h).
-enum class TIntegrator { Euler, Leapfrog, IAS15 };
-
-// What an integrator carries from one tick to the next. Plain values only, so
-// that a copy of it taken after a tick, put back later, continues the run
-// with the very bits it gave the first time. An empty state starts afresh.
-// Only IAS15 keeps anything: per coordinate (three blocks of one per body,
-// x then y then z, in list order), what the last tick left.
-struct TIntegratorState {
-    // The step IAS15 tries next and the size of its last step, s; 0 before
-    // the first.
-    double step = 0, lastStep = 0;
-    // The last step's expansion of the accelerations over that step: seven
-    // blocks of coefficients, the basis of the next step's prediction.
-    std::vector<double> b;
-    // The positions and velocities the last tick left, their rounding errors
-    // still to be added (compensated summation), and the accelerations there.
-    // A body found elsewhere (the camera moved it) starts its errors afresh.
-    std::vector<double> x, v, xError, vError, a;
-
-    bool operator==(const TIntegratorState &) const = default;
-};
-
-// Asked now and then while a tick runs, with the share of it done (0 to 1);
-// returning false abandons the tick.
-using TTickPoll = std::function<bool(double done)>;
-
 // The most bodies a universe holds. Every body is a child widget of the view,
 // and Qt paints overlapping sibling widgets by recursion, one level of the
 // stack per visible circle: about 28 000 circles overflow a thread's default
@@ -172,13 +145,18 @@ public:
     PPlanet FindPlanet(const QString &name) const;
     void DeletePlanet(const QString &name);
     // Deletes every body, as DeletePlanet for each name would, in time
-    // proportional to their number.
+    // proportional to their number once their posted events are delivered
+    // (SendBodyEvents). Sends nothing to any object but the bodies, so it is
+    // safe from a destructor, also while the window that owns the universe is
+    // being torn down.
     void DeleteAllPlanets();
     // Delivers the events Qt posts to new and moved circles, which the event
     // loop would deliver later. Qt searches the whole queue of posted events
     // when a widget posts a layout request or is deleted while events wait
     // for it: after adding many bodies at once, call this before they are
     // drawn, or adding and deleting them takes time quadratic in their number.
+    // Delivers every object's events of those kinds, as the event loop would:
+    // call it from an event handler, never from a destructor.
     static void SendBodyEvents();
     void ListNames(QStringList &names) const;
     // One time step of dt seconds for every body.
@@ -186,14 +164,15 @@ public:
     // count steps of dt. Throws EMathError if a step fails; the bodies are then
     // left as the last whole step made them.
     void StepMany(double dt, int count);
-    // One timer tick's motion: seconds of simulated time with FIntegrator,
-    // added to FElapsed once the tick is whole. Throws as StepMany does, the
-    // bodies then left as the last whole step made them (Euler) or as they
-    // were before the tick (the others), FElapsed and FIntegratorState as
-    // they were. A poll that answers false abandons the tick: every body is
-    // then as before it, and the call returns false. FForce afterwards holds
-    // the forces of the last Euler step's start, or those at the positions
-    // the tick ends with.
+    // One timer tick's motion: seconds of simulated time with FIntegrator
+    // (AdvanceBodies of core/integrator.h on the gathered bodies), added to
+    // FElapsed once the tick is whole. Throws as StepMany does, the bodies
+    // then left as the last whole step made them (Euler) or as they were
+    // before the tick (the others), FElapsed and FIntegratorState as they
+    // were. A poll that answers false abandons the tick: every body is then
+    // as before it, and the call returns false. FForce afterwards holds the
+    // forces of the last Euler step's start, or those at the positions the
+    // tick ends with.
     bool AdvanceTick(double seconds, const TTickPoll &poll = {});
     // Metres per pixel at depth z.
     double DepthScale(double z) const;
@@ -237,19 +216,14 @@ private:
         std::exception_ptr error;
     };
 
-    // count steps of dt in runs, asking poll after each; false if it said to stop.
-    bool StepManyPolled(double dt, int count, const TTickPoll &poll);
-    // The bodies into the step kernel's arrays, their forces too or zeros,
-    // and the step's positions, velocities and forces back.
-    void GatherStep(TStepArrays &a, bool withForces);
-    void ScatterStep(const TStepArrays &a);
+    // The bodies into the step kernel's arrays, in list order, and their
+    // positions, velocities and forces back: the one way between the body
+    // list and the physics.
+    void GatherBodies(TStepArrays &a);
+    void ScatterBodies(const TStepArrays &a);
     void ApplySitOn();
     void ApplyLookAt();
     void DrawFrame(bool record);
-    // A tick of the integrators beyond Euler (core/integrators.cpp), as
-    // AdvanceTick describes.
-    bool AdvanceLeapfrog(double seconds, const TTickPoll &poll);
-    bool AdvanceIas15(double seconds, const TTickPoll &poll);
     static void TurnPiece(TTurnPiece &piece, TPlanetNode *end, double a1, double a2) noexcept;
 
     int m_count = 0;
@@ -263,9 +237,9 @@ private:
     // Scratch of the step kernel, sized when bodies come and go so that a step
     // allocates nothing.
     std::vector<double> m_scratch;
-    // IAS15's working storage, kept so that a tick allocates nothing once the
-    // bodies are the same; it carries nothing from one tick to the next.
-    std::unique_ptr<TIas15> m_ias15;
+    // The integrators' working storage; it carries nothing from one tick to
+    // the next.
+    TIntegratorWork m_integratorWork;
     // Scratch of the bodies' drawing, one body at a time: the points of the
     // track in hand and its screen points. Kept, so that a frame allocates
     // nothing once the tracks are full.
@@ -273,3 +247,6 @@ private:
     std::vector<const TTrackPoint *> m_trackPoints;
     std::vector<QPoint> m_trackRun;
 };
+
+// The figures of core/conserved.h for u's bodies.
+TConserved Conserved(const TUniverse &u);

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
-# Installs what is missing, builds everything and runs every test through
-# CTest on Qt's offscreen platform: once under AddressSanitizer and
+# Installs what is missing, checks the sources' format, builds everything and
+# runs every test through CTest on Qt's offscreen platform: once under AddressSanitizer and
 # UndefinedBehaviorSanitizer (leaks included), after a bounded fuzzing run of
 # the number conversions, in the optimised build, as processors without
 # AVX-512 or AVX would run it (scripts/test-other-processors.sh), and last
@@ -41,6 +41,9 @@ stage() {
     fi
     "$1"
 }
+
+echo "== the sources' format"
+stage scripts/check-format.sh
 
 echo "== sanitizer build (build-asan/)"
 build build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSIM_SANITIZE=ON -DSIM_BENCH=OFF

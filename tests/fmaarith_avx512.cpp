@@ -44,8 +44,7 @@ int Roots(const double *x, size_t n, bool fma, uint64_t *bits)
     return std::fetestexcept(kChecked);
 }
 
-int Quotients(const double *a, const double *b, size_t n, uint8_t mask, bool fma,
-              uint64_t *bits)
+int Quotients(const double *a, const double *b, size_t n, uint8_t mask, bool fma, uint64_t *bits)
 {
     std::feclearexcept(FE_ALL_EXCEPT);
     for (size_t i = 0; i + kLanes <= n; i += kLanes) {

@@ -23,7 +23,6 @@ int Roots(const double *x, size_t n, bool fma, uint64_t *bits);
 
 // a[i] / b[i] in the lanes of mask, by the FMA sequence or by the hardware;
 // lanes left out hold +0. Returns the flags as above.
-int Quotients(const double *a, const double *b, size_t n, uint8_t mask, bool fma,
-              uint64_t *bits);
+int Quotients(const double *a, const double *b, size_t n, uint8_t mask, bool fma, uint64_t *bits);
 
 } // namespace fmaarith

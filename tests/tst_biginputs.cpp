@@ -215,36 +215,25 @@ void TestBigInputs::editorStopsAtTheLimit()
 void TestBigInputs::tickInPartsIsOneRun_data()
 {
     QTest::addColumn<int>("count");
-    QTest::addColumn<bool>("parts"); // whether the tick is polled more than once
-    QTest::newRow("2 bodies: one run") << 2 << false;
-    QTest::newRow("20 bodies: one run") << 20 << false;
-    QTest::newRow("60 bodies: runs of 1129 steps") << 60 << true;
-    QTest::newRow("300 bodies: runs of 44 steps") << 300 << true;
+    QTest::newRow("2 bodies") << 2;
+    QTest::newRow("20 bodies") << 20;
+    QTest::newRow("60 bodies") << 60;
+    QTest::newRow("300 bodies") << 300;
 }
 
 // A tick with a poll that lets it go on ends with the bits of one StepMany of
-// all its steps, and adds its seconds as a tick without a poll does.
+// all its steps, and adds its seconds as a tick without a poll does, however
+// its steps fall between the polls. (When the poll is asked, and with what,
+// is the integrators' rule, held in tst_physics.)
 void TestBigInputs::tickInPartsIsOneRun()
 {
     QFETCH(int, count);
-    QFETCH(bool, parts);
     Ring polled(count), whole(count);
     const double seconds = 86400.0;
-    int polls = 0;
-    double last = 0;
-    bool rising = true;
-    QVERIFY(polled.universe->AdvanceTick(seconds, [&](double done) {
-        rising = rising && done > last;
-        last = done;
-        ++polls;
-        return true;
-    }));
+    QVERIFY(polled.universe->AdvanceTick(seconds, [](double) { return true; }));
     whole.universe->StepMany(seconds / kStepsPerTick, kStepsPerTick);
     whole.universe->FElapsed += seconds;
     QCOMPARE(Motion(*polled.universe), Motion(*whole.universe));
-    QCOMPARE(polls > 1, parts);
-    QVERIFY(rising);
-    QCOMPARE(last, 1.0);
     // And the same as a tick without a poll.
     Ring plain(count);
     QVERIFY(plain.universe->AdvanceTick(seconds));
@@ -253,31 +242,26 @@ void TestBigInputs::tickInPartsIsOneRun()
 
 void TestBigInputs::abandonedTickPutsBack_data()
 {
-    QTest::addColumn<int>("count");
-    QTest::addColumn<int>("answers"); // polls answered true before the false one
-    QTest::newRow("at the first poll") << 300 << 0;
-    QTest::newRow("half-way") << 300 << 100;
-    QTest::newRow("at the last poll") << 300 << 227;
-    QTest::newRow("a small system's only poll") << 3 << 0;
+    QTest::addColumn<double>("stopAt"); // the share done at which the poll says stop
+    QTest::newRow("at the first poll") << 0.0;
+    QTest::newRow("half-way") << 0.5;
+    QTest::newRow("near the end") << 0.9;
 }
 
 void TestBigInputs::abandonedTickPutsBack()
 {
-    QFETCH(int, count);
-    QFETCH(int, answers);
-    Ring ring(count);
+    QFETCH(double, stopAt);
+    Ring ring(300);
     TUniverse &u = *ring.universe;
     // A state no fresh system has: ticks run, forces in the accumulators.
     QVERIFY(u.AdvanceTick(3600.0));
     const QList<QByteArray> before = Motion(u);
-    int polls = 0;
-    double stoppedAt = 0;
+    double stoppedAt = -1;
     QVERIFY(!u.AdvanceTick(86400.0, [&](double done) {
         stoppedAt = done;
-        return polls++ < answers;
+        return done < stopAt;
     }));
-    QCOMPARE(polls, answers + 1);
-    QVERIFY(stoppedAt > 0 && stoppedAt <= 1);
+    QVERIFY(stoppedAt >= stopAt && stoppedAt < 1);
     QCOMPARE(Motion(u), before);
     QCOMPARE(u.FIntegratorState, TIntegratorState{});
 }

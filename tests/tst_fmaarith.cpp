@@ -104,8 +104,8 @@ Result Roots(const std::vector<double> &xs, bool fma)
 
 // as[i] / bs[i] in the lanes of mask, eight at a time, by the hardware or by
 // the FMA sequence.
-void Quotients(const std::vector<double> &as, const std::vector<double> &bs, uint8_t mask,
-               bool fma, Result &out)
+void Quotients(const std::vector<double> &as, const std::vector<double> &bs, uint8_t mask, bool fma,
+               Result &out)
 {
     out.bits.resize(as.size());
     out.flags = fmaarith::Quotients(as.data(), bs.data(), as.size(), mask, fma, out.bits.data());

@@ -157,8 +157,7 @@ bool SameBits(const TIntegratorState &a, const TIntegratorState &b)
 bool SameBits(const Snapshot &a, const Snapshot &b)
 {
     return SameBits(a.p, b.p) && SameBits(a.v, b.v) && SameBits(a.f, b.f) &&
-           SameBits(a.state, b.state) &&
-           std::memcmp(&a.elapsed, &b.elapsed, sizeof a.elapsed) == 0;
+           SameBits(a.state, b.state) && std::memcmp(&a.elapsed, &b.elapsed, sizeof a.elapsed) == 0;
 }
 
 double Energy(const TUniverse &u) { return Conserved(u).energy; }
@@ -177,7 +176,8 @@ void PlaceCrowd(World &w, int count = 40, double heaviest = 1e27)
     for (int k = 1; k < count; ++k) {
         const double r = uniform(2e10, 2e11), angle = uniform(0, 2 * kPi);
         const double speed = std::sqrt(g * star / r) * uniform(0.9, 1.1);
-        PlaceBody(w.u, QString::number(k), {r * std::cos(angle), r * std::sin(angle), uniform(-1e9, 1e9)},
+        PlaceBody(w.u, QString::number(k),
+                  {r * std::cos(angle), r * std::sin(angle), uniform(-1e9, 1e9)},
                   {-speed * std::sin(angle), speed * std::cos(angle), uniform(-1e3, 1e3)},
                   uniform(1e22, heaviest), uniform(1e6, 1e7));
     }
@@ -204,8 +204,6 @@ private slots:
     void restoredCopyRunsOnTheSame();
     void sameBitsOnEveryPathAndThreadCount_data();
     void sameBitsOnEveryPathAndThreadCount();
-    void pollThatGoesOnChangesNothing_data();
-    void pollThatGoesOnChangesNothing();
     void pollThatStopsPutsEverythingBack_data();
     void pollThatStopsPutsEverythingBack();
     void failedTickKeepsTheLastWholeTick_data();
@@ -459,42 +457,13 @@ void TestIntegrators::sameBitsOnEveryPathAndThreadCount()
     QVERIFY(SameBits(here, references[integrator]));
 }
 
-void TestIntegrators::pollThatGoesOnChangesNothing_data()
+void TestIntegrators::pollThatStopsPutsEverythingBack_data()
 {
     QTest::addColumn<TIntegrator>("integrator");
     QTest::addColumn<double>("tick");
+    QTest::newRow("Euler") << TIntegrator::Euler << 86400.0;
     QTest::newRow("leapfrog") << TIntegrator::Leapfrog << 86400.0;
     QTest::newRow("IAS15") << TIntegrator::IAS15 << 30 * 86400.0;
-}
-
-// A poll that lets the tick go on is asked with a growing share done, and
-// the tick gives the bits of a tick without one. Two hundred bodies make a
-// leapfrog tick long enough to be asked.
-void TestIntegrators::pollThatGoesOnChangesNothing()
-{
-    QFETCH(TIntegrator, integrator);
-    QFETCH(double, tick);
-    auto run = [&](const TTickPoll &poll) {
-        World w;
-        PlaceCrowd(w, 200, 1e23);
-        w.u->FIntegrator = integrator;
-        w.u->AdvanceTick(tick, poll);
-        return Take(*w.u);
-    };
-    std::vector<double> asked;
-    const Snapshot polled = run([&](double done) {
-        asked.push_back(done);
-        return true;
-    });
-    QVERIFY(!asked.empty());
-    QVERIFY(asked.front() >= 0 && asked.back() < 1);
-    QVERIFY(std::is_sorted(asked.begin(), asked.end()));
-    QVERIFY(SameBits(polled, run({})));
-}
-
-void TestIntegrators::pollThatStopsPutsEverythingBack_data()
-{
-    pollThatGoesOnChangesNothing_data();
 }
 
 // A poll that answers false abandons the tick: the call returns false and
@@ -634,8 +603,8 @@ void TestIntegrators::ias15PassesThroughTouchingBodies()
     PlaceBody(w.u, "right", {far / 2, 0, 0}, {0, 0, 0}, m, radius);
     w.u->FIntegrator = TIntegrator::IAS15;
     const double mu = 2 * w.u->FGravity * m, contact = 2 * radius, x = contact / far;
-    const double fall = std::sqrt(far * far * far / (2 * mu)) *
-                        (std::acos(std::sqrt(x)) + std::sqrt(x * (1 - x)));
+    const double fall =
+        std::sqrt(far * far * far / (2 * mu)) * (std::acos(std::sqrt(x)) + std::sqrt(x * (1 - x)));
     const double speed = std::sqrt(2 * mu * (1 / contact - 1 / far));
     const double total = 2 * fall + 2 * contact / speed;
     for (int k = 0; k < ticks; ++k)

@@ -61,6 +61,7 @@ private slots:
     void listOrderFindAndDelete_data();
     void listOrderFindAndDelete();
     void deletingAnAnchorClearsIt();
+    void deletedWithItsWindow();
     void stepEdgeCases();
     void stepKeepsMomentum();
     void overflowingStepStoresNothing();
@@ -240,6 +241,24 @@ void TestUniverse::listOrderFindAndDelete()
             QCOMPARE(g.z, e.z);
         }
     }
+}
+
+// A universe with bodies, owned by a window and deleted with it as Qt deletes
+// children, before the event loop has delivered the bodies' posted events:
+// nothing is sent to the window being torn down (which crashed), and every
+// body goes (the sanitizer build would report a leak).
+void TestUniverse::deletedWithItsWindow()
+{
+    auto *window = new QWidget;
+    auto *sibling = new QWidget(window);
+    TUniverse *u = new TUniverse(window);
+    for (int i = 0; i < 50; ++i)
+        PlaceBody(u, QString("b%1").arg(i), {1e9 * i, 0, 1e11}, {0, 0, 0}, 1e22, 1e6);
+    QPointer<TUniverse> watched(u);
+    QPointer<QWidget> watchedSibling(sibling);
+    delete window;
+    QVERIFY(watched.isNull());
+    QVERIFY(watchedSibling.isNull());
 }
 
 void TestUniverse::deletingAnAnchorClearsIt()

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The main window: layout, the body editor, the run control and the opening of
-// the units dialog. Every handler runs on the user-interface thread; a timer
-// tick blocks the window for its ten thousand steps and one frame.
+// the units dialog. Every handler runs on the user-interface thread. A timer
+// tick runs its steps with a poll that lets the window answer meanwhile (Stop,
+// closing, a box), then draws one frame.
 #include "ui/main.h"
 
 #include "core/history.h"

@@ -1,0 +1,32 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Explicit Euler: ten thousand equal steps a tick, each every pair's gravity
+// from the step's start positions, then the position moved with the old
+// velocity and the velocity with the force (core/stepkernel.h). First order:
+// the energy error grows with the step. A step costs n(n−1)/2 pair
+// evaluations, so a tick costs 10⁴·n(n−1)/2.
+#include "core/integrator.h"
+
+#include "core/tick.h"
+#include "platform/errors.h"
+
+#include <algorithm>
+
+bool AdvanceEuler(TStepArrays &a, double g, double seconds, const TTickPoll &poll)
+{
+    // The steps carry nothing from one call of the kernel to the next but
+    // the arrays, so steps in runs between polls end with the very bits one
+    // run of all of them gives.
+    const double dt = seconds / double(kStepsPerTick);
+    const int run = poll ? StepsBetweenPolls(a.n) : kStepsPerTick;
+    TPollClock clock(poll);
+    fp::Clear();
+    for (int done = 0; done < kStepsPerTick;) {
+        const int count = std::min(run, kStepsPerTick - done);
+        if (RunSteps(a, g, dt, count) < count)
+            fp::ThrowRaised(fp::Raised());
+        done += count;
+        if (done < kStepsPerTick && !clock.Go(double(done) / kStepsPerTick))
+            return false;
+    }
+    return true;
+}
