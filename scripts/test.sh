@@ -5,9 +5,11 @@
 # UndefinedBehaviorSanitizer (leaks included), after a bounded fuzzing run of
 # the number conversions, in the optimised build, and last cross-built for
 # arm64 under qemu (the core's tests, whose numbers must match x86-64's).
-# Between the last two, the desktop entry and the AppStream metadata are
-# validated and the Debian package is built, checked, installed, run and
-# removed (scripts/test-package.sh).
+# Between the last two, the README's install step is taken after the run
+# command's build and what it installs is validated (scripts/test-install.sh),
+# and the desktop entry and the AppStream metadata are validated and the
+# Debian package is built, checked, installed, run and removed
+# (scripts/test-package.sh).
 # Each build's output goes to build.log in its folder, printed if it fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -52,6 +54,9 @@ stage scripts/fuzz.sh
 echo "== optimised build (build/)"
 build build -DCMAKE_BUILD_TYPE=Release
 ctest --test-dir build --output-on-failure -j "$jobs"
+
+echo "== the run command's build, then cmake --install (build/)"
+stage scripts/test-install.sh
 
 echo "== the Debian package (build/)"
 stage scripts/test-package.sh
