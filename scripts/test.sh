@@ -1,15 +1,18 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Installs what is missing, checks the sources' format, builds everything and
-# runs every test through CTest on Qt's offscreen platform: once under AddressSanitizer and
-# UndefinedBehaviorSanitizer (leaks included), after a bounded fuzzing run of
+# runs every test through CTest on Qt's offscreen platform: once under
+# AddressSanitizer and UndefinedBehaviorSanitizer (leaks included), after a
+# bounded fuzzing run of
 # the number conversions, in the optimised build, as processors without
 # AVX-512 or AVX would run it (scripts/test-other-processors.sh), and last
 # cross-built for arm64 under qemu (the core's tests, whose numbers must match
 # x86-64's).
-# Between the last two, the desktop entry and the AppStream metadata are
-# validated and the Debian package is built, checked, installed, run and
-# removed (scripts/test-package.sh).
+# Between the optimised build and arm64, the README's install step is taken after the run
+# command's build and what it installs is validated (scripts/test-install.sh),
+# and the desktop entry and the AppStream metadata are validated and the
+# Debian package is built, checked, installed, run and removed
+# (scripts/test-package.sh).
 # Each build's output goes to build.log in its folder, printed if it fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -60,6 +63,9 @@ ctest --test-dir build --output-on-failure -j "$jobs"
 
 echo "== processors without AVX-512 or AVX (build/, under qemu)"
 stage scripts/test-other-processors.sh
+
+echo "== the run command's build, then cmake --install (build/)"
+stage scripts/test-install.sh
 
 echo "== the Debian package (build/)"
 stage scripts/test-package.sh
