@@ -40,7 +40,7 @@ for f in usr/bin/simulation \
     [ -f "$unpacked/$f" ] || { echo "test-package.sh: $f is missing from the package" >&2; exit 1; }
 done
 depends=$(dpkg-deb -f "$deb" Depends)
-for d in libqt6widgets6 libqt6svg6 qt6-qpa-plugins; do
+for d in libqt6widgets6 libqt6svg6 qt6-qpa-plugins liberfa1; do
     grep -q "$d" <<<"$depends" || { echo "test-package.sh: no dependency on $d" >&2; exit 1; }
 done
 
