@@ -83,6 +83,11 @@ env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM \
     /usr/bin/simulation --ticks 20 --integrator ias15 examples/1-sun-earth-moon.planets --output "$out"
 grep -q '"integrator": "ias15"' "$out" && grep -q '"elapsed": 1728000' "$out"
 echo "ran 20 ticks of an example from the command line: $(wc -c <"$out") bytes written"
+# It writes the Solar System of a date with the ERFA the package depends on.
+solar=$unpacked/solar.planets
+env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM \
+    /usr/bin/simulation --solar-system 2016-12-31T23:59:60 --output "$solar"
+grep -q '"epoch": "2016-12-31T23:59:60Z"' "$solar" && grep -q '"name": "Neptune"' "$solar"
 # With an example it starts and keeps running until stopped.
 set +e
 QT_QPA_PLATFORM=offscreen XDG_DATA_HOME=$unpacked/data XDG_CONFIG_HOME=$unpacked/config \
