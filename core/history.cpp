@@ -103,18 +103,21 @@ struct Fields {
     double gravity, velocityUnit, timeScale, massUnit, forceScale, distanceUnit, elapsed;
     int32_t trackLength, frameTrackLength;
     TIntegrator integrator;
+    QString epoch;
 };
 
 Fields FieldsOf(const TUniverse &u)
 {
     return {u.FGravity,     u.FVelocityUnit, u.FTimeScale,         u.FMassUnit,  u.FForceScale,
-            u.FDistanceUnit, u.FElapsed,     u.FTrackLength, u.FrameTrackLength(), u.FIntegrator};
+            u.FDistanceUnit, u.FElapsed,     u.FTrackLength, u.FrameTrackLength(), u.FIntegrator,
+            u.FEpoch};
 }
 
 Fields FieldsOf(const TUniverseState &s)
 {
     return {s.gravity,      s.velocityUnit, s.timeScale,   s.massUnit,         s.forceScale,
-            s.distanceUnit, s.elapsed,      s.trackLength, s.frameTrackLength, s.integrator};
+            s.distanceUnit, s.elapsed,      s.trackLength, s.frameTrackLength, s.integrator,
+            s.epoch};
 }
 
 bool SameFields(const Fields &a, const Fields &b)
@@ -123,7 +126,8 @@ bool SameFields(const Fields &a, const Fields &b)
            SameBits(a.timeScale, b.timeScale) && SameBits(a.massUnit, b.massUnit) &&
            SameBits(a.forceScale, b.forceScale) && SameBits(a.distanceUnit, b.distanceUnit) &&
            SameBits(a.elapsed, b.elapsed) && a.trackLength == b.trackLength &&
-           a.frameTrackLength == b.frameTrackLength && a.integrator == b.integrator;
+           a.frameTrackLength == b.frameTrackLength && a.integrator == b.integrator &&
+           a.epoch == b.epoch;
 }
 
 // A body's values, its track's stamp and count of recorded points; not the
@@ -256,6 +260,7 @@ bool RestoreState(TUniverse &u, TUniverse **ref, const TUniverseState &state,
     u.FTrackLength = state.trackLength;
     u.FIntegrator = state.integrator;
     u.FElapsed = state.elapsed;
+    u.FEpoch = state.epoch;
     u.FIntegratorState = state.integratorState;
     u.SetFrameTrackLength(state.frameTrackLength);
     return remake;
@@ -396,6 +401,7 @@ TUniverseState THistory::Capture(const TUniverse &u, const TUniverseState *previ
     s.frameTrackLength = u.FrameTrackLength();
     s.integrator = u.FIntegrator;
     s.elapsed = u.FElapsed;
+    s.epoch = u.FEpoch;
     s.integratorState = u.FIntegratorState;
     s.trackText = trackText;
     s.nameText = nameText;
@@ -453,6 +459,8 @@ int64_t THistory::EntryBytes(const TUniverseState &state, const TUniverseState *
         bytes += text(state.trackText);
     if (!(previous && shared(state.nameText, previous->nameText)))
         bytes += text(state.nameText);
+    if (!(previous && shared(state.epoch, previous->epoch)))
+        bytes += text(state.epoch);
     return bytes;
 }
 

@@ -78,6 +78,7 @@ struct TUniverseState {
     int32_t trackLength = 0, frameTrackLength = 0;
     TIntegrator integrator = TIntegrator::Euler;
     double elapsed = 0;
+    QString epoch;
     TIntegratorState integratorState;
     QString trackText, nameText;
 };

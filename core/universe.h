@@ -204,6 +204,10 @@ public:
     // Simulated seconds since the system was created or opened: the sum of
     // the whole ticks' seconds.
     double FElapsed = 0;
+    // The moment the system started, as system files keep it (an ISO 8601
+    // UTC text, docs/system-format.md), or empty for none: the elapsed time
+    // then also counts a date.
+    QString FEpoch;
     TIntegratorState FIntegratorState;
 
 private:

@@ -7,9 +7,10 @@ set -euo pipefail
 
 # Qt Charts' CMake package needs Qt's OpenGL one, which its Debian package
 # does not pull in: libqt6opengl6-dev is listed for it. qt6-svg-dev: Qt's SVG
-# plugin, which draws the window's icon.
+# plugin, which draws the window's icon. liberfa-dev: ERFA, the IAU's models of
+# the planets and the Moon and its time scales (Solar System on a date).
 packages=(build-essential cmake qt6-base-dev qt6-charts-dev libqt6opengl6-dev qt6-svg-dev
-          fonts-liberation2 "$@")
+          liberfa-dev fonts-liberation2 "$@")
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" || missing+=("$p")

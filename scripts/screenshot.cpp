@@ -4,10 +4,15 @@
 //   screenshot OUT.png [prefs.png]
 // With SIM_DIAGNOSTICS=PATH.png it also opens the diagnostics window from the
 // view's menu before the run and saves it, as the run left it, to PATH.png.
+// With SIM_EXAMPLE=solar-system it opens the Solar System of this moment
+// through its dialog instead, runs it on the window's own timer for
+// SIM_SECONDS seconds (5 unless given) with the elapsed time shown, and saves
+// the window.
 #include "platform/application.h"
 #include "ui/diagnostics.h"
 #include "ui/main.h"
 #include "ui/prefs.h"
+#include "ui/solarsystem.h"
 
 #include <QAction>
 #include <QColorDialog>
@@ -15,6 +20,37 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
+
+namespace {
+
+// The Solar System of this moment, opened as the user opens it and run a few
+// seconds as the window runs it.
+int SolarSystemShot(TApplication &app, const QString &path)
+{
+    Form1->findChild<QAction *>(QStringLiteral("SolarSystemOnDate"))->trigger();
+    auto *dialog = Form1->findChild<TSolarSystemDialog *>();
+    if (!dialog)
+        return 1;
+    dialog->accept();
+    if (dialog->isVisible())
+        return 1;
+    auto *elapsed = Form1->findChild<QAction *>(QStringLiteral("ShowElapsed"));
+    if (!elapsed->isChecked())
+        elapsed->trigger();
+    Form1->StartClick();
+    const int seconds = qEnvironmentVariableIntValue("SIM_SECONDS");
+    QTimer::singleShot((seconds > 0 ? seconds : 5) * 1000, &app, &QApplication::quit);
+    app.exec();
+    Form1->StartClick();
+    Form1->PlanetList->setEditText(QStringLiteral("Earth"));
+    Form1->PlanetListChange();
+    const bool saved = Form1->grab().save(path);
+    delete Preferences;
+    delete Form1;
+    return saved ? 0 : 1;
+}
+
+} // namespace
 
 int main(int argc, char **argv)
 {
@@ -28,6 +64,8 @@ int main(int argc, char **argv)
     // look at another one: SIM_EXAMPLE=:/examples/NAME SIM_TICKS=N.
     const QString example =
         qEnvironmentVariable("SIM_EXAMPLE", QStringLiteral(":/examples/4-jupiter-moons.planets"));
+    if (example == QStringLiteral("solar-system"))
+        return SolarSystemShot(app, QString::fromLocal8Bit(argv[1]));
     if (!Form1->OpenSystem(example))
         return 1;
     const QString diagnostics = qEnvironmentVariable("SIM_DIAGNOSTICS");

@@ -15,7 +15,7 @@ if ! dpkg --print-foreign-architectures | grep -qx arm64; then
     $sudo dpkg --add-architecture arm64
 fi
 # The host's qt6-base-dev supplies moc and the other host tools.
-bash scripts/install-deps.sh crossbuild-essential-arm64 qemu-user-static qt6-base-dev:arm64 qt6-charts-dev:arm64 libqt6opengl6-dev:arm64
+bash scripts/install-deps.sh crossbuild-essential-arm64 qemu-user-static qt6-base-dev:arm64 qt6-charts-dev:arm64 libqt6opengl6-dev:arm64 liberfa-dev:arm64
 
 build=build-arm64
 log=$build/build.log

@@ -40,7 +40,7 @@ for f in usr/bin/simulation \
     [ -f "$unpacked/$f" ] || { echo "test-package.sh: $f is missing from the package" >&2; exit 1; }
 done
 depends=$(dpkg-deb -f "$deb" Depends)
-for d in libqt6widgets6 libqt6svg6 qt6-qpa-plugins; do
+for d in libqt6widgets6 libqt6svg6 qt6-qpa-plugins liberfa1; do
     grep -q "$d" <<<"$depends" || { echo "test-package.sh: no dependency on $d" >&2; exit 1; }
 done
 
@@ -83,6 +83,11 @@ env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM \
     /usr/bin/simulation --ticks 20 --integrator ias15 examples/1-sun-earth-moon.planets --output "$out"
 grep -q '"integrator": "ias15"' "$out" && grep -q '"elapsed": 1728000' "$out"
 echo "ran 20 ticks of an example from the command line: $(wc -c <"$out") bytes written"
+# It writes the Solar System of a date with the ERFA the package depends on.
+solar=$unpacked/solar.planets
+env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM \
+    /usr/bin/simulation --solar-system 2016-12-31T23:59:60 --output "$solar"
+grep -q '"epoch": "2016-12-31T23:59:60Z"' "$solar" && grep -q '"name": "Neptune"' "$solar"
 # With an example it starts and keeps running until stopped.
 set +e
 QT_QPA_PLATFORM=offscreen XDG_DATA_HOME=$unpacked/data XDG_CONFIG_HOME=$unpacked/config \

@@ -958,7 +958,9 @@ void TestSystemFile::contextMenuOpensExample()
         if (a->text() == "Sun, Earth and Moon")
             pick = a;
     QVERIFY(pick);
-    QCOMPARE(submenu->actions().size(), 6);
+    // The six examples, a separator, and Solar System on a date….
+    QCOMPARE(submenu->actions().size(), 8);
+    QCOMPARE(submenu->actions().back()->objectName(), "SolarSystemOnDate");
     QTest::mouseClick(submenu, Qt::LeftButton, {}, submenu->actionGeometry(pick).center());
     QTRY_COMPARE(Universe->PlanetCount(), 3);
     QVERIFY(Universe->FindPlanet("Moon"));

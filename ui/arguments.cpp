@@ -4,6 +4,7 @@
 #include "platform/application.h"
 #include "ui/batch.h"
 #include "ui/main.h"
+#include "ui/solarsystem.h"
 #include "ui/systemfile.h"
 
 #include <QCommandLineParser>
@@ -21,13 +22,31 @@ namespace {
 const char *const kUsage = "Usage: simulation [FILE.planets]\n";
 
 // The options that mean no window, as they may start an argument.
-const char *const kNoWindow[] = {"--ticks", "--output", "--integrator", "--help", "--version",
-                                 "-h",      "-v"};
+const char *const kNoWindow[] = {"--ticks", "--output",  "--integrator", "--solar-system",
+                                 "--help",  "--version", "-h",           "-v"};
 
 int Wrong()
 {
     std::fputs(kUsage, stderr);
     return 2;
+}
+
+// --solar-system DATE --output OUT.planets, and nothing else (alone).
+int SolarSystemArguments(const QString &date, const QString &output, bool alone)
+{
+    TUtcMoment moment;
+    if (!alone || output.isEmpty())
+        return Wrong();
+    if (!ParseUtcText(date, moment)) {
+        std::fprintf(stderr, "simulation: --solar-system: %s\n",
+                     NotAMomentProblem(date).toLocal8Bit().constData());
+        return Wrong();
+    }
+    if (!InEphemerisRange(moment)) {
+        std::fprintf(stderr, "simulation: %s\n", RangeProblem(moment).toLocal8Bit().constData());
+        return 2;
+    }
+    return WriteSolarSystem(moment, output);
 }
 
 } // namespace
@@ -69,7 +88,13 @@ std::optional<int> StartArguments(const QStringList &arguments)
     const QCommandLineOption output(QStringLiteral("output"),
                                     QStringLiteral("Where the run's result is saved."),
                                     QStringLiteral("OUT.planets"));
-    parser.addOptions({help, version, ticks, integrator, output});
+    const QCommandLineOption solarSystem(
+        QStringLiteral("solar-system"),
+        QStringLiteral("Write the Sun, the planets and the Moon at DATE (UTC, YYYY-MM-DD or "
+                       "YYYY-MM-DDThh:mm:ss, from 1960-01-01 to 2100-01-01) to --output, "
+                       "without a window."),
+        QStringLiteral("DATE"));
+    parser.addOptions({help, version, ticks, integrator, output, solarSystem});
     parser.addPositionalArgument(QStringLiteral("FILE.planets"),
                                  QStringLiteral("The system file to open or to run."));
 
@@ -80,7 +105,8 @@ std::optional<int> StartArguments(const QStringList &arguments)
         const QString options = parser.helpText().section(QLatin1Char('\n'), 1);
         std::fputs("Usage: simulation [FILE.planets]\n"
                    "       simulation --ticks N [--integrator euler|leapfrog|ias15] FILE.planets "
-                   "--output OUT.planets\n",
+                   "--output OUT.planets\n"
+                   "       simulation --solar-system DATE --output OUT.planets\n",
                    stdout);
         std::fputs(options.toLocal8Bit().constData(), stdout);
         return 0;
@@ -90,6 +116,10 @@ std::optional<int> StartArguments(const QStringList &arguments)
         return 0;
     }
     const QStringList files = parser.positionalArguments();
+    if (parser.isSet(solarSystem))
+        return SolarSystemArguments(parser.value(solarSystem), parser.value(output),
+                                    files.isEmpty() && !parser.isSet(ticks) &&
+                                        !parser.isSet(integrator) && parser.isSet(output));
     if (files.size() > 1)
         return Wrong();
     for (const QString &file : files)

@@ -2,6 +2,7 @@
 // The command line: nothing or one system file to open once the window is up,
 // or a run without a window:
 //   simulation --ticks N [--integrator euler|leapfrog|ias15] FILE.planets --output OUT.planets
+//   simulation --solar-system DATE --output OUT.planets
 #pragma once
 
 #include <QStringList>

@@ -6,6 +6,7 @@
 #include "platform/application.h"
 #include "platform/numtext.h"
 #include "ui/main.h"
+#include "ui/solarsystem.h"
 
 #include <QChart>
 #include <QChartView>
@@ -165,6 +166,13 @@ TDiagnostics::TDiagnostics(QWidget *owner) : QWidget(owner, Qt::Window)
     };
     m_elapsed = line(QStringLiteral("Elapsed time:"), "ElapsedValue",
                      QStringLiteral("Simulated time since the system was created or opened"));
+    // Shown for a system with an epoch only.
+    m_date = line(QStringLiteral("Date:"), "DateValue",
+                  QStringLiteral("The moment the elapsed time has reached, counted from the "
+                                 "system's epoch (its date and time of start)"));
+    m_dateLabel = qobject_cast<QLabel *>(figures->itemAtPosition(row - 1, 0)->widget());
+    m_dateLabel->hide();
+    m_date->hide();
     m_referenceAt = line(QStringLiteral("Reference at:"), "ReferenceValue",
                          QStringLiteral("The moment the changes below are measured from: the last "
                                         "opening, edit or reset"));
@@ -291,6 +299,11 @@ void TDiagnostics::Sample()
 void TDiagnostics::ShowNumbers(const TDiagnosticSample &s)
 {
     m_elapsed->setText(ElapsedText(s.elapsed));
+    // Only a system with an epoch has a date.
+    const QString date = ElapsedDateText(Universe ? Universe->FEpoch : QString(), s.elapsed);
+    m_date->setText(date);
+    m_dateLabel->setVisible(!date.isEmpty());
+    m_date->setVisible(!date.isEmpty());
     m_energy->setText(FigureText(s.figures.energy, "J"));
     m_momentum->setText(FigureText(VecLength(s.figures.momentum), "kg·m/s"));
     m_angular->setText(FigureText(VecLength(s.figures.angularMomentum), "kg·m²/s"));

@@ -87,6 +87,7 @@ private:
     QString m_folder; // where the export dialog starts: the last folder used
 
     QLabel *m_elapsed, *m_referenceAt, *m_energy, *m_momentum, *m_angular;
+    QLabel *m_dateLabel, *m_date;
     QLabel *m_energyChange, *m_momentumChange, *m_angularChange;
     QPushButton *m_reset, *m_export;
     QLineSeries *m_energySeries, *m_momentumSeries, *m_angularSeries;

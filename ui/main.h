@@ -54,6 +54,8 @@ public:
     // simulation and replaces the whole system only if the whole file is
     // good; each reports its failure in one message and returns false.
     bool OpenSystem(const QString &path);
+    // The same for a system the program made, named by its title.
+    bool OpenMadeSystem(const TSystem &system);
     bool SaveSystem(const QString &path);
     // The system on screen as a file keeps it.
     TSystem CurrentSystem() const;
@@ -120,6 +122,7 @@ private:
     void StopRun();
     void CreateSystemMenu();
     void OpenSystemClick();
+    void ReplaceSystem(const TSystem &system, const QString &changeName);
     void SaveSystemClick();
     void CreateHistoryActions();
     void ResetHistory();

@@ -5,6 +5,7 @@
 #include "platform/application.h"
 #include "ui/diagnostics.h"
 #include "ui/main.h"
+#include "ui/solarsystem.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -155,7 +156,10 @@ void TForm1::PlaceElapsed()
 {
     if (!Universe)
         return;
-    m_elapsed->setText(QStringLiteral(" Elapsed: %1 ").arg(ElapsedText(Universe->FElapsed)));
+    // A system with an epoch counts its date too.
+    const QString date = ElapsedDateText(Universe->FEpoch, Universe->FElapsed);
+    m_elapsed->setText(QStringLiteral(" Elapsed: %1 ").arg(ElapsedText(Universe->FElapsed)) +
+                       (date.isEmpty() ? QString() : QStringLiteral("· %1 ").arg(date)));
     m_elapsed->adjustSize();
     const QRect view = Universe->geometry();
     m_elapsed->move(view.left() + 8, view.bottom() - m_elapsed->height() - 7);

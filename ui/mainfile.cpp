@@ -9,6 +9,7 @@
 #include "ui/fileio.h"
 #include "ui/desktop.h"
 #include "ui/main.h"
+#include "ui/solarsystem.h"
 #include "ui/systemfile.h"
 #include "ui/systemio.h"
 
@@ -74,6 +75,7 @@ void Fill(TUniverse &u, TUniverse **ref, const TSystem &s,
     u.FLookAt = s.lookAt.isEmpty() ? nullptr : u.FindPlanet(s.lookAt);
     u.FIntegrator = s.integrator;
     u.FElapsed = s.elapsed;
+    u.FEpoch = s.epoch;
     u.FIntegratorState = TIntegratorState{};
 }
 
@@ -112,6 +114,7 @@ void TForm1::CreateSystemMenu()
         QAction *action = examples->addAction(good ? system.title : name);
         connect(action, &QAction::triggered, this, Reported([this, path] { OpenSystem(path); }));
     }
+    AddSolarSystemEntry(this, examples);
 
     // The shortcuts belong to the window, so they work wherever its focus is.
     auto *open = new QAction(QStringLiteral("Open system…"), this);
@@ -179,7 +182,32 @@ bool TForm1::OpenSystem(const QString &path)
                               .arg(QDir::toNativeSeparators(path), problem));
         return false;
     }
+    ReplaceSystem(system, QStringLiteral("open ") +
+                              (system.title.isEmpty() ? QFileInfo(path).fileName() : system.title));
+    NoteRecentSystem(path);
+    return true;
+}
 
+bool TForm1::OpenMadeSystem(const TSystem &system)
+{
+    QString problem;
+    try {
+        problem = DrawProblem(system);
+    } catch (const std::bad_alloc &) {
+        problem = QStringLiteral("there is not enough memory to open it");
+    }
+    if (!problem.isEmpty()) {
+        ShowMessage(this,
+                    QStringLiteral("The %1 cannot be opened: %2.").arg(system.title, problem));
+        return false;
+    }
+    ReplaceSystem(system, QStringLiteral("open ") + system.title);
+    return true;
+}
+
+// Puts a checked system in place of the one shown, as one change.
+void TForm1::ReplaceSystem(const TSystem &system, const QString &changeName)
+{
     // As the units dialog does: a system changes only while nothing runs. A
     // refused file has left a run going.
     StopRun();
@@ -199,10 +227,7 @@ bool TForm1::OpenSystem(const QString &path)
     }
     Rearrange();
     emit SystemChanged();
-    CommitChange(QStringLiteral("open ") +
-                 (system.title.isEmpty() ? QFileInfo(path).fileName() : system.title));
-    NoteRecentSystem(path);
-    return true;
+    CommitChange(changeName);
 }
 
 TSystem TForm1::CurrentSystem() const
@@ -256,6 +281,7 @@ TSystem SystemOf(const TUniverse &u)
         s.lookAt = (*u.FLookAt)->FName;
     s.integrator = u.FIntegrator;
     s.elapsed = u.FElapsed;
+    s.epoch = u.FEpoch;
     for (const TPlanetNode *node = u.FPlanets; node; node = node->next) {
         const TPlanet &b = **node->planet;
         s.bodies.push_back({.name = b.FName,

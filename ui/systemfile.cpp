@@ -10,6 +10,7 @@
 #include "platform/numtext.h"
 #include "ui/fileio.h"
 #include "ui/prefs.h"
+#include "ui/solarsystem.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -126,7 +127,7 @@ QJsonValue Value(double d)
 
 QJsonArray Value(const TVector &v) { return {Value(v.x), Value(v.y), Value(v.z)}; }
 
-// The optional keys of a run: the integrator and the elapsed time.
+// The optional keys of a run: the integrator, the elapsed time and the epoch.
 void ReadRunState(const QJsonObject &root, TSystem &s)
 {
     const QString integrator = QStringLiteral("integrator");
@@ -137,6 +138,14 @@ void ReadRunState(const QJsonObject &root, TSystem &s)
     const QString elapsed = QStringLiteral("elapsed");
     if (root.contains(elapsed))
         s.elapsed = NumberAt(root, elapsed, elapsed);
+    const QString epoch = QStringLiteral("epoch");
+    if (root.contains(epoch)) {
+        TUtcMoment moment;
+        if (!ParseUtcText(StringAt(root, epoch, epoch), moment))
+            Refuse(QStringLiteral("\"epoch\" is not a moment of UTC such as "
+                                  "\"2016-12-31T23:59:60Z\""));
+        s.epoch = EpochText(moment);
+    }
 }
 
 // The document's JSON object, once its text, its JSON and its kind are right.
@@ -320,6 +329,8 @@ QByteArray FormatSystem(const TSystem &s)
         root[QStringLiteral("integrator")] = IntegratorName(s.integrator);
     if (s.elapsed != 0)
         root[QStringLiteral("elapsed")] = Value(s.elapsed);
+    if (!s.epoch.isEmpty())
+        root[QStringLiteral("epoch")] = s.epoch;
     return QJsonDocument(root).toJson(QJsonDocument::Indented);
 }
 

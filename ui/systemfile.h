@@ -32,6 +32,7 @@ struct TSystem {
     QString sitOn, lookAt;   // a body's name, or empty for none
     TIntegrator integrator = TIntegrator::Euler;
     double elapsed = 0; // simulated seconds since the system was made
+    QString epoch;      // the moment it was made, "2016-12-31T23:59:60Z", or empty
     // In the order the bodies were added: the universe lists them newest first.
     std::vector<TSystemBody> bodies;
 };
