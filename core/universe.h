@@ -8,6 +8,7 @@
 #pragma once
 
 #include "core/vector.h"
+#include "core/view.h"
 #include "platform/image.h"
 #include "platform/shape.h"
 
@@ -115,7 +116,12 @@ private:
     TVector AnchorVelocity() const;
     void RecordTrackPoint(int32_t length);
     void KeepTrackPoints(int32_t length);
-    void DrawTrack(TUniverse &u, const QPoint &here, int32_t length);
+    void DrawTrack(TUniverse &u, const QPoint &here, int32_t length, const QColor &colour);
+    // Render through a view that is not untouched (core/render.cpp).
+    void RenderViewed(int32_t trackLength, bool record);
+    // Grey, or with coloured tracks the body's colour as seen on black.
+    QColor TrackColour() const;
+    void PlaceViewedCircle();
     void ReleaseTrack();
 };
 
@@ -214,6 +220,16 @@ public:
 
     int PlanetCount() const { return m_count; }
 
+    // How the picture is looked at (core/view.h): applied by the projection
+    // alone, to what it draws, never to the bodies. Not part of the system.
+    TView FView;
+    // The point the view turns about: the bodies' centre of mass, or their
+    // mean place where their masses give none.
+    TVector ViewPivot() const;
+    // Zooms and pans the view so that every body in front of the viewer is
+    // inside the picture; false, and no change, when no body is in front.
+    bool FitView();
+
     PPlanet FSitOn = nullptr;
     PPlanet FLookAt = nullptr;
     TImage *FImage;
@@ -246,6 +262,9 @@ private:
     void ApplySitOn();
     void ApplyLookAt();
     void DrawFrame(bool record);
+    // The view for the frame about to be drawn, and the names over it.
+    void PrepareView();
+    void DrawNames();
     // A tick of the integrators beyond Euler (core/integrators.cpp), as
     // AdvanceTick describes.
     bool AdvanceLeapfrog(double seconds, const TTickPoll &poll);
@@ -272,4 +291,6 @@ private:
     friend class TPlanet;
     std::vector<const TTrackPoint *> m_trackPoints;
     std::vector<QPoint> m_trackRun;
+    // The view as the frame being drawn sees it.
+    TViewFrame m_viewFrame;
 };
