@@ -14,6 +14,7 @@
 #include "ui/desktop.h"
 #include "ui/prefs.h"
 #include "ui/systemfile.h"
+#include "ui/viewcontrol.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -98,6 +99,7 @@ TForm1::TForm1()
     CreateHistoryActions();
     ResetHistory();
     new TDesktop(this); // owned by the window
+    new TViewControl(this); // owned by the window
     m_alive = true;
 }
 
@@ -341,6 +343,7 @@ void TForm1::PlanetListChange()
     SitOn->setText(active && Universe->FSitOn == ActivePlanet ? kGetOffCaption : kSitOnCaption);
     LookAt->setText(active && Universe->FLookAt == ActivePlanet ? kFixedLookCaption
                                                                 : kLookAtCaption);
+    emit EditorBodyShown();
 }
 
 void TForm1::SetActivePlanet(TPlanet *sender)

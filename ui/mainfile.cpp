@@ -189,6 +189,7 @@ bool TForm1::OpenSystem(const QString &path)
     Fill(*Universe, &Universe, system, [this](TPlanet *body) {
         connect(body, &TShape::clicked, this, Reported([this, body] { SetActivePlanet(body); }));
     });
+    emit SystemOpened();
 
     // No body is active: the name box names none.
     ListNamesShowing(QString());
