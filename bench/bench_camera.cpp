@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// What the camera costs in a frame: a frame of 100 bodies with 1000-point
-// tracks with a fixed camera, looking at a body, and looking at a body with
-// the literal camera steps (tests/literalcamera.h, one stage and one flag test
-// per point) in place of the production ones, which give the same bits.
+// What the camera and the view cost in a frame: a frame of 100 bodies with
+// 1000-point tracks with a fixed camera, the same through a turned and zoomed
+// view, looking at a body, and looking at a body with the literal camera
+// steps (tests/literalcamera.h, one stage and one flag test per point) in
+// place of the production ones, which give the same bits.
 //
-// The three kinds of frame take turns, so that a busy machine slows all of
+// The kinds of frame take turns, so that a busy machine slows all of
 // them alike; each figure is the median of many frames in CPU time of the
 // timing thread.
 #include "benchclock.h"
@@ -72,10 +73,22 @@ int main(int argc, char **argv)
         target.FPosition = {uniform(-5, 5) * unit, uniform(-5, 5) * unit, 200 * unit};
     };
 
-    std::vector<double> fixed, looking, literalLooking;
+    // A view turned 30° right-left and 20° up-down, zoomed in two notches
+    // (1.41 times) about the centre: the turn and the zoom are applied to
+    // every point drawn.
+    TView turnedZoomed;
+    turnedZoomed.ZoomBy(2, 0.0, 0.0);
+    turnedZoomed.TurnBy(60, 40);
+
+    std::vector<double> fixed, viewed, looking, literalLooking;
     for (int k = 0; k < frames + 1; ++k) {
         u.FLookAt = nullptr;
         const double f = Seconds([&] { u.Redraw(); });
+        QApplication::processEvents();
+
+        u.FView = turnedZoomed;
+        const double v = Seconds([&] { u.Redraw(); });
+        u.FView.Reset();
         QApplication::processEvents();
 
         aim();
@@ -93,15 +106,19 @@ int main(int argc, char **argv)
         QApplication::processEvents();
         if (k > 0) { // the first round warms up
             fixed.push_back(f);
+            viewed.push_back(v);
             looking.push_back(l);
             literalLooking.push_back(o);
         }
     }
-    const double mf = Median(fixed), ml = Median(looking), mo = Median(literalLooking);
-    std::printf("Frame: %d bodies, %d-point tracks, 800x600 view, medians of %d frames\n\n", n,
+    const double mf = Median(fixed), mv = Median(viewed), ml = Median(looking),
+                 mo = Median(literalLooking);
+    std::printf("Frame: %d bodies, %d-point tracks, 800x600 view, medians of %d frames\n", n,
                 length, frames);
+    std::printf("on %s\n\n", benchclock::Processor().c_str());
     std::printf("%-44s  %9s  %9s\n", "", "ms", "x fixed");
     std::printf("%-44s  %9.2f  %9.2f\n", "fixed camera", mf * 1e3, 1.0);
+    std::printf("%-44s  %9.2f  %9.2f\n", "fixed camera, view turned and zoomed", mv * 1e3, mv / mf);
     std::printf("%-44s  %9.2f  %9.2f\n", "looking at a body", ml * 1e3, ml / mf);
     std::printf("%-44s  %9.2f  %9.2f\n", "looking at a body, literal camera steps", mo * 1e3,
                 mo / mf);

@@ -311,6 +311,7 @@ void TUniverse::DrawFrame(bool record)
 {
     TImage &canvas = *FImage;
     canvas.FollowSize();
+    PrepareView();
     struct FlushOnExit {
         TImage &canvas;
         ~FlushOnExit() { canvas.Flush(); }
@@ -358,4 +359,6 @@ void TUniverse::DrawFrame(bool record)
         for (; node != end; node = node->next)
             (*node->planet)->RenderFrame(m_frameTrackLength, record);
     }
+    if (FView.showNames)
+        DrawNames();
 }

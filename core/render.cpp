@@ -6,6 +6,8 @@
 
 #include "platform/errors.h"
 
+#include <QFontMetrics>
+
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -179,7 +181,7 @@ void TPlanet::ReleaseTrack()
     }
 }
 
-void TPlanet::DrawTrack(TUniverse &u, const QPoint &here, int32_t length)
+void TPlanet::DrawTrack(TUniverse &u, const QPoint &here, int32_t length, const QColor &colour)
 {
     // Runs of segments go to the canvas as polylines. Only the older end of a
     // segment is tested against the viewer: a segment whose older end lies
@@ -188,7 +190,7 @@ void TPlanet::DrawTrack(TUniverse &u, const QPoint &here, int32_t length)
     const std::vector<const TTrackPoint *> &keptPoints = u.m_trackPoints;
     TImage &canvas = *u.FImage;
     const double cx = canvas.width() / 2.0, cy = canvas.height() / 2.0;
-    canvas.SetPenColor(kGrey);
+    canvas.SetPenColor(colour);
     TVector v = FPosition;
     run.clear();
     run.push_back(here);
@@ -248,11 +250,25 @@ void TPlanet::DrawTrack(TUniverse &u, const QPoint &here, int32_t length)
     canvas.Polyline(run.data(), int(run.size()));
 }
 
-void TPlanet::Render() { RenderFrame(U().FTrackLength, true); }
+void TPlanet::Render()
+{
+    TUniverse &u = U();
+    u.PrepareView();
+    RenderFrame(u.FTrackLength, true);
+}
+
+QColor TPlanet::TrackColour() const
+{
+    return U().FView.colouredTracks ? VisibleOnBlack(BrushColor()) : kGrey;
+}
 
 void TPlanet::RenderFrame(int32_t trackLength, bool record)
 {
     TUniverse &u = U();
+    if (!u.m_viewFrame.untouched) {
+        RenderViewed(trackLength, record);
+        return;
+    }
     TImage &canvas = *u.FImage;
     const double cx = canvas.width() / 2.0, cy = canvas.height() / 2.0;
 
@@ -298,5 +314,385 @@ void TPlanet::RenderFrame(int32_t trackLength, bool record)
     else
         KeepTrackPoints(trackLength);
     if (trackLength > 0)
-        DrawTrack(u, projected ? here : Project(u, FPosition, cx, cy), trackLength);
+        DrawTrack(u, projected ? here : Project(u, FPosition, cx, cy), trackLength, TrackColour());
+}
+
+// ---- Through the view -------------------------------------------------------
+//
+// A view that is not untouched is applied here, point by point, to what is
+// drawn: the bodies are never changed. Its arithmetic leaves the status flags
+// as it found them, and a point it cannot place (too far for a double, or a
+// unit that gives no scale) is simply not drawn: the view raises no error of
+// its own. The bodies' own arithmetic (a track's sums, a force arrow's head)
+// is checked as it is without a view.
+
+namespace {
+
+// Where a point shows through the view, in the drawing surface's pixels,
+// and whether it lies behind the viewer.
+struct TViewed {
+    double x, y;
+    bool behind;
+    bool drawable;
+};
+
+// The projection through the view. The perspective is the projection's
+// own, rearranged so that a point costs one root and one quotient: the
+// zoom over the unit and the unit's reciprocal are taken once.
+class TViewProjector {
+public:
+    // Centred on (cx, cy): the drawing surface's centre, or the view's.
+    TViewProjector(const TViewFrame &view, double unit, double cx, double cy)
+        : m_view(view), m_perUnit(1.0 / unit), m_zoomPerUnit(view.zoom / unit),
+          m_x(cx - view.offsetX), m_y(cy - view.offsetY)
+    {
+    }
+    // Pixels per metre at depth z, zoomed.
+    double Scale(double z) const
+    {
+        return m_zoomPerUnit / (std::sqrt(std::fabs(z) * m_perUnit) + 1.0);
+    }
+    template <bool kTurned> TViewed Project(const TVector &p) const
+    {
+        double tx = p.x, ty = p.y;
+        if constexpr (kTurned)
+            m_view.Turn(p, tx, ty);
+        const double f = Scale(p.z);
+        const double x = m_x + tx * f, y = m_y - ty * f;
+        return {x, y, !std::isgreaterequal(p.z, 0.0), std::isfinite(x) && std::isfinite(y)};
+    }
+    TViewed operator()(const TVector &p) const
+    {
+        return m_view.turned ? Project<true>(p) : Project<false>(p);
+    }
+
+private:
+    const TViewFrame &m_view;
+    const double m_perUnit, m_zoomPerUnit, m_x, m_y;
+};
+
+// How far outside the picture a point of a stroke may lie and still go to
+// the canvas as whole pixels, which clips them itself; strokes reaching
+// further, as a zoomed picture's do, are cut at this distance first.
+constexpr double kViewReach = 1 << 20;
+
+// The largest circle drawn, in pixels across: a body zoomed beyond it is
+// left out rather than handed to the painter at sizes it cannot paint.
+constexpr double kLargestCircle = 1 << 23;
+
+// A stroke through viewed points, handed to the canvas in polylines of whole
+// pixels. A point that cannot be drawn breaks the stroke.
+class TViewedStroke {
+public:
+    TViewedStroke(TImage &canvas, std::vector<QPoint> &run)
+        : m_canvas(canvas), m_run(run), m_left(-kViewReach), m_top(-kViewReach),
+          m_right(canvas.width() + kViewReach), m_bottom(canvas.height() + kViewReach)
+    {
+        m_run.clear();
+    }
+
+    void MoveTo(const TViewed &p)
+    {
+        Finish();
+        m_last = p;
+        m_lastWithin = p.drawable && Within(p.x, p.y);
+    }
+    void LineTo(const TViewed &p)
+    {
+        // Most segments of a picture lie within reach: they go as they are.
+        const bool within = p.drawable && Within(p.x, p.y);
+        if (m_lastWithin && within) [[likely]] {
+            if (m_run.empty())
+                m_run.push_back(Pixel(m_last.x, m_last.y));
+            m_run.push_back(Pixel(p.x, p.y));
+        } else if (m_last.drawable && p.drawable) {
+            Cut(m_last, p);
+        } else {
+            Finish();
+        }
+        m_last = p;
+        m_lastWithin = within;
+    }
+    void Finish()
+    {
+        if (m_run.size() >= 2)
+            m_canvas.Polyline(m_run.data(), int(m_run.size()));
+        m_run.clear();
+    }
+
+private:
+    bool Within(double x, double y) const
+    {
+        return x >= m_left && x <= m_right && y >= m_top && y <= m_bottom;
+    }
+    static QPoint Pixel(double x, double y) { return {RoundCoordinate(x), RoundCoordinate(y)}; }
+    // A segment with an end beyond reach: the part within it, if any.
+    void Cut(const TViewed &a, const TViewed &b)
+    {
+        double ax = a.x, ay = a.y, bx = b.x, by = b.y;
+        const QRectF reach(m_left, m_top, m_right - m_left, m_bottom - m_top);
+        if (!ClipSegment(ax, ay, bx, by, reach)) {
+            Finish();
+            return;
+        }
+        // A stroke cut where it left the reach starts again where it comes
+        // back.
+        if (m_run.empty() || !m_lastWithin) {
+            Finish();
+            m_run.push_back(Pixel(ax, ay));
+        }
+        m_run.push_back(Pixel(bx, by));
+        if (!Within(b.x, b.y))
+            Finish();
+    }
+
+    TImage &m_canvas;
+    std::vector<QPoint> &m_run;
+    const double m_left, m_top, m_right, m_bottom;
+    TViewed m_last{0, 0, false, false};
+    bool m_lastWithin = false;
+};
+
+// Draws a track through the view, from the body's own place here along the
+// points a frame keeps (newest first, the newest holding position), as
+// DrawTrack does: a segment whose older end lies behind the viewer is left
+// out. The points go in batches, their arithmetic first, then the stroke.
+template <bool kTurned>
+void DrawViewedTrack(TImage &canvas, const TViewFrame &view, double unit, TVector v,
+                     const std::vector<const TTrackPoint *> &kept, std::vector<QPoint> &run,
+                     const TViewed &here, int32_t length)
+{
+    if (kept.empty())
+        return;
+    const TViewProjector project(view, unit, canvas.width() / 2.0, canvas.height() / 2.0);
+    TViewedStroke stroke(canvas, run);
+    stroke.MoveTo(here);
+    const int last = int(std::min(kept.size() - 1, size_t(length)));
+    constexpr int kBatch = 16;
+    TViewed batch[kBatch];
+    for (int first = 1; first <= last; first += kBatch) {
+        const int count = std::min(kBatch, last - first + 1);
+        for (int k = 0; k < count; ++k) {
+            const TVector &offset = kept[size_t(first + k)]->value;
+            v = {v.x + offset.x, v.y + offset.y, v.z + offset.z};
+            batch[k] = project.Project<kTurned>(v);
+        }
+        for (int k = 0; k < count; ++k) {
+            if (batch[k].behind)
+                stroke.MoveTo(batch[k]);
+            else
+                stroke.LineTo(batch[k]);
+        }
+    }
+    stroke.Finish();
+}
+
+} // namespace
+
+// Places the circle through the view, or hides it where it lies behind the
+// viewer, wholly outside the picture or too large to paint.
+void TPlanet::PlaceViewedCircle()
+{
+    const TUniverse &u = U();
+    const TViewFrame &view = u.m_viewFrame;
+    // In the view's own frame, whose centre is the drawing surface's.
+    const TViewProjector project(view, u.FDistanceUnit, u.width() / 2.0, u.height() / 2.0);
+    const TViewed centre = project(FPosition);
+    const double diameter = MaxReal(2.0 * FRadius * project.Scale(FPosition.z), 1.0);
+    const double x = centre.x, y = centre.y;
+    if (centre.behind || !centre.drawable || !(diameter <= kLargestCircle)) {
+        SetShown(false);
+        return;
+    }
+    const int side = int(std::nearbyint(diameter)) + 2;
+    const double left = x - side / 2.0, top = y - side / 2.0;
+    if (left > u.width() || top > u.height() || left + side < 0.0 || top + side < 0.0) {
+        SetShown(false);
+        return;
+    }
+    setGeometry(int(std::nearbyint(left)), int(std::nearbyint(top)), side, side);
+    SetShown(true);
+}
+
+void TPlanet::RenderViewed(int32_t trackLength, bool record)
+{
+    TUniverse &u = U();
+    const TViewFrame &view = u.m_viewFrame;
+    TImage &canvas = *u.FImage;
+    const double cx = canvas.width() / 2.0, cy = canvas.height() / 2.0;
+    TVector head{0, 0, 0};
+    if (u.FForceScale != 0.0) {
+        fp::Clear();
+        VecScaled(FForce, head, u.FForceScale);
+        VecAdd(FPosition, head, head);
+        fp::Check(head);
+    }
+
+    fp::TSavedFlags flags = fp::Save();
+    PlaceViewedCircle();
+    const TViewProjector project(view, u.FDistanceUnit, cx, cy);
+    const TViewed here = project(FPosition);
+    if (u.FForceScale != 0.0) {
+        canvas.SetPenColor(kMaroon);
+        TViewedStroke arrow(canvas, u.m_trackRun);
+        arrow.MoveTo(here);
+        arrow.LineTo(project(head));
+        arrow.Finish();
+    }
+    fp::Restore(flags);
+
+    if (record)
+        RecordTrackPoint(trackLength);
+    else
+        KeepTrackPoints(trackLength);
+    if (trackLength > 0) {
+        canvas.SetPenColor(TrackColour());
+        flags = fp::Save();
+        (view.turned ? DrawViewedTrack<true>
+                     : DrawViewedTrack<false>)(canvas, view, u.FDistanceUnit, FPosition,
+                                               u.m_trackPoints, u.m_trackRun, here, trackLength);
+        fp::Restore(flags);
+    }
+}
+
+TVector TUniverse::ViewPivot() const
+{
+    const fp::TSavedFlags flags = fp::Save();
+    double mass = 0.0;
+    TVector weighted{0, 0, 0}, sum{0, 0, 0};
+    for (const TPlanetNode *node = FPlanets; node; node = node->next) {
+        const TPlanet &b = **node->planet;
+        mass += b.FMass;
+        weighted = {weighted.x + b.FPosition.x * b.FMass, weighted.y + b.FPosition.y * b.FMass,
+                    weighted.z + b.FPosition.z * b.FMass};
+        sum = {sum.x + b.FPosition.x, sum.y + b.FPosition.y, sum.z + b.FPosition.z};
+    }
+    auto finite = [](const TVector &v) {
+        return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+    };
+    TVector pivot{0, 0, 0};
+    if (m_count > 0) {
+        pivot = {weighted.x / mass, weighted.y / mass, weighted.z / mass};
+        if (!std::isgreater(mass, 0.0) || !finite(pivot))
+            pivot = {sum.x / m_count, sum.y / m_count, sum.z / m_count};
+        if (!finite(pivot))
+            pivot = {0, 0, 0};
+    }
+    fp::Restore(flags, pivot);
+    return pivot;
+}
+
+void TUniverse::PrepareView()
+{
+    m_viewFrame = FView.Untouched()
+                      ? TViewFrame{}
+                      : MakeViewFrame(FView, FView.Turned() ? ViewPivot() : TVector{0, 0, 0});
+}
+
+namespace {
+
+const QColor kNameColour(224, 224, 224);
+const QColor kMarkColour(255, 221, 0);
+// Between a circle and its name, in pixels.
+constexpr int kNameGap = 3;
+
+} // namespace
+
+// Each shown body's name to the right of its circle, the editor's body's in
+// its own colour with a ring round its circle; and where bodies there are
+// but none lies in front of the viewer, a word in the corner that says so.
+void TUniverse::DrawNames()
+{
+    TImage &canvas = *FImage;
+    const PPlanet marked = FView.markedBody ? *FView.markedBody : nullptr;
+    const int lineHeight = QFontMetrics(canvas.font()).height();
+    int inFront = 0;
+    for (const TPlanetNode *node = FPlanets; node; node = node->next) {
+        const TPlanet &b = **node->planet;
+        inFront += std::isgreaterequal(b.FPosition.z, 0.0) ? 1 : 0;
+        if (!b.Shown())
+            continue;
+        // The circle in the drawing surface's pixels, which start a pixel in.
+        const QRect circle = b.geometry().translated(-1, -1);
+        const bool mark = node->planet == marked;
+        canvas.SetPenColor(mark ? kMarkColour : kNameColour);
+        if (mark)
+            canvas.Ellipse(QRectF(circle).adjusted(-2.5, -2.5, 1.5, 1.5));
+        const QRect box(circle.right() + 1 + kNameGap + (mark ? 2 : 0),
+                        circle.center().y() - lineHeight / 2, 1 << 16, lineHeight);
+        canvas.TextOut(box, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, b.FName);
+    }
+    if (m_count > 0 && inFront == 0) {
+        canvas.SetPenColor(kNameColour);
+        canvas.TextOut(QRect(0, 0, canvas.width() - 8, canvas.height() - 6),
+                       Qt::AlignRight | Qt::AlignBottom,
+                       QStringLiteral("Every body is behind the viewer"));
+    }
+    canvas.SetPenColor(Qt::black);
+}
+
+namespace {
+
+// A body's unzoomed place and radius in pixels from the view's centre.
+struct TFitted {
+    double x, y, radius;
+};
+
+// Margin Fit leaves between the bodies and the picture's edges, in pixels.
+constexpr double kFitMargin = 10.0;
+
+// Whether every body's circle lies inside the half-sizes at this zoom with
+// the focus at (fx, fy) rounded as the view keeps it.
+bool FitsAt(const std::vector<TFitted> &bodies, int steps, double fx, double fy, double halfW,
+            double halfH)
+{
+    const double zoom = TView::ZoomAt(steps);
+    const double ox = std::nearbyint(fx * zoom), oy = std::nearbyint(fy * zoom);
+    for (const TFitted &b : bodies) {
+        const double half = (std::nearbyint(std::max(2.0 * b.radius * zoom, 1.0)) + 2.0) / 2.0;
+        if (!(std::fabs(b.x * zoom - ox) + half <= halfW) ||
+            !(std::fabs(b.y * zoom - oy) + half <= halfH))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool TUniverse::FitView()
+{
+    const fp::TSavedFlags flags = fp::Save();
+    // The turned picture unzoomed and unmoved, about the view's centre.
+    TViewFrame view = MakeViewFrame(FView, FView.Turned() ? ViewPivot() : TVector{0, 0, 0});
+    view.zoom = 1.0;
+    view.offsetX = view.offsetY = 0.0;
+    const TViewProjector project(view, FDistanceUnit, 0.0, 0.0);
+    std::vector<TFitted> bodies;
+    double left = 0, right = 0, top = 0, bottom = 0;
+    for (const TPlanetNode *node = FPlanets; node; node = node->next) {
+        const TPlanet &b = **node->planet;
+        const TViewed at = project(b.FPosition);
+        const TFitted f{at.x, at.y, b.FRadius * project.Scale(b.FPosition.z)};
+        if (at.behind || !at.drawable || !std::isfinite(f.radius))
+            continue;
+        left = bodies.empty() ? f.x : std::min(left, f.x);
+        right = bodies.empty() ? f.x : std::max(right, f.x);
+        top = bodies.empty() ? f.y : std::min(top, f.y);
+        bottom = bodies.empty() ? f.y : std::max(bottom, f.y);
+        bodies.push_back(f);
+    }
+    fp::Restore(flags);
+    if (bodies.empty())
+        return false;
+    const double fx = left / 2.0 + right / 2.0, fy = top / 2.0 + bottom / 2.0;
+    const double halfW = FImage->width() / 2.0 - kFitMargin;
+    const double halfH = FImage->height() / 2.0 - kFitMargin;
+    // Bodies at one place have no extent to fit: they keep the zoom they
+    // have, as far as their circles allow, and come to the centre.
+    const bool onePlace = left == right && top == bottom;
+    int steps = onePlace ? FView.ZoomSteps() : TView::kMostZoomSteps;
+    while (steps > TView::kLeastZoomSteps && !FitsAt(bodies, steps, fx, fy, halfW, halfH))
+        --steps;
+    FView.Place(steps, fx, fy);
+    return true;
 }

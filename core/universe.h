@@ -13,6 +13,7 @@
 #include "core/conserved.h"
 #include "core/integrator.h"
 #include "core/vector.h"
+#include "core/view.h"
 #include "platform/image.h"
 #include "platform/shape.h"
 
@@ -118,7 +119,12 @@ private:
     TVector AnchorVelocity() const;
     void RecordTrackPoint(int32_t length);
     void KeepTrackPoints(int32_t length);
-    void DrawTrack(TUniverse &u, const QPoint &here, int32_t length);
+    void DrawTrack(TUniverse &u, const QPoint &here, int32_t length, const QColor &colour);
+    // Render through a view that is not untouched (core/render.cpp).
+    void RenderViewed(int32_t trackLength, bool record);
+    // Grey, or with coloured tracks the body's colour as seen on black.
+    QColor TrackColour() const;
+    void PlaceViewedCircle();
     void ReleaseTrack();
 };
 
@@ -193,6 +199,16 @@ public:
 
     int PlanetCount() const { return m_count; }
 
+    // How the picture is looked at (core/view.h): applied by the projection
+    // alone, to what it draws, never to the bodies. Not part of the system.
+    TView FView;
+    // The point the view turns about: the bodies' centre of mass, or their
+    // mean place where their masses give none.
+    TVector ViewPivot() const;
+    // Zooms and pans the view so that every body in front of the viewer is
+    // inside the picture; false, and no change, when no body is in front.
+    bool FitView();
+
     PPlanet FSitOn = nullptr;
     PPlanet FLookAt = nullptr;
     TImage *FImage;
@@ -228,6 +244,9 @@ private:
     void ApplySitOn();
     void ApplyLookAt();
     void DrawFrame(bool record);
+    // The view for the frame about to be drawn, and the names over it.
+    void PrepareView();
+    void DrawNames();
     static void TurnPiece(TTurnPiece &piece, TPlanetNode *end, double a1, double a2) noexcept;
 
     int m_count = 0;
@@ -250,6 +269,8 @@ private:
     friend class TPlanet;
     std::vector<const TTrackPoint *> m_trackPoints;
     std::vector<QPoint> m_trackRun;
+    // The view as the frame being drawn sees it.
+    TViewFrame m_viewFrame;
 };
 
 // The figures of core/conserved.h for u's bodies.

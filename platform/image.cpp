@@ -11,37 +11,6 @@
 
 namespace {
 
-// Clips the segment a–b to box (Liang–Barsky). Screen coordinates may lie
-// billions of pixels away; the raster engine is only ever handed the part
-// that can touch the image.
-bool ClipSegment(double &ax, double &ay, double &bx, double &by, const QRectF &box)
-{
-    const double dx = bx - ax, dy = by - ay;
-    double t0 = 0.0, t1 = 1.0;
-    const double p[4] = {-dx, dx, -dy, dy};
-    const double q[4] = {ax - box.left(), box.right() - ax, ay - box.top(), box.bottom() - ay};
-    for (int i = 0; i < 4; ++i) {
-        if (p[i] == 0.0) {
-            if (q[i] < 0.0)
-                return false;
-            continue;
-        }
-        const double t = q[i] / p[i];
-        if (p[i] < 0.0)
-            t0 = std::max(t0, t);
-        else
-            t1 = std::min(t1, t);
-        if (t0 > t1)
-            return false;
-    }
-    const double sx = ax, sy = ay;
-    ax = sx + t0 * dx;
-    ay = sy + t0 * dy;
-    bx = sx + t1 * dx;
-    by = sy + t1 * dy;
-    return true;
-}
-
 // ---- Repeated points --------------------------------------------------------
 
 // A segment of zero length paints the one pixel at its point. An opaque pen
@@ -206,6 +175,37 @@ private:
 
 } // namespace
 
+// Clips the segment a–b to box (Liang–Barsky). Screen coordinates may lie
+// billions of pixels away; the raster engine is only ever handed the part
+// that can touch the image.
+bool ClipSegment(double &ax, double &ay, double &bx, double &by, const QRectF &box)
+{
+    const double dx = bx - ax, dy = by - ay;
+    double t0 = 0.0, t1 = 1.0;
+    const double p[4] = {-dx, dx, -dy, dy};
+    const double q[4] = {ax - box.left(), box.right() - ax, ay - box.top(), box.bottom() - ay};
+    for (int i = 0; i < 4; ++i) {
+        if (p[i] == 0.0) {
+            if (q[i] < 0.0)
+                return false;
+            continue;
+        }
+        const double t = q[i] / p[i];
+        if (p[i] < 0.0)
+            t0 = std::max(t0, t);
+        else
+            t1 = std::min(t1, t);
+        if (t0 > t1)
+            return false;
+    }
+    const double sx = ax, sy = ay;
+    ax = sx + t0 * dx;
+    ay = sy + t0 * dy;
+    bx = sx + t1 * dx;
+    by = sy + t1 * dy;
+    return true;
+}
+
 TImage::TImage(QWidget *parent) : QWidget(parent) { setAttribute(Qt::WA_OpaquePaintEvent); }
 
 TImage::~TImage() = default;
@@ -339,6 +339,26 @@ void TImage::Polyline(const QPoint *points, int count)
     }
     if (!m_lines.empty())
         Painter().drawLines(m_lines.data(), int(m_lines.size()));
+}
+
+void TImage::TextOut(const QRect &box, int flags, const QString &text)
+{
+    if (m_image.isNull())
+        return;
+    QPainter &painter = Painter();
+    if (painter.font() != font())
+        painter.setFont(font());
+    painter.drawText(box, flags, text);
+}
+
+void TImage::Ellipse(const QRectF &rect)
+{
+    if (m_image.isNull())
+        return;
+    QPainter &painter = Painter();
+    painter.setBrush(Qt::NoBrush);
+    painter.drawEllipse(rect);
+    painter.setBrush(Brush(m_brush));
 }
 
 void TImage::Flush() { update(); }

@@ -12,6 +12,10 @@
 #include <memory>
 #include <vector>
 
+// Clips the segment a–b to box (Liang–Barsky): false if none of it lies in
+// the box, else the ends moved onto the box's edges where they lay outside.
+bool ClipSegment(double &ax, double &ay, double &bx, double &by, const QRectF &box);
+
 class TImage : public QWidget {
     Q_OBJECT
 public:
@@ -32,6 +36,11 @@ public:
     // nothing new are left out, segments between pixels of the image are
     // painted straight into it, and the rest go to the raster engine, clipped.
     void Polyline(const QPoint *points, int count);
+    // Text in the pen's colour and the widget's font, placed in box as the
+    // alignment flags say.
+    void TextOut(const QRect &box, int flags, const QString &text);
+    // The outline of the ellipse that fills rect, in the pen's colour.
+    void Ellipse(const QRectF &rect);
 
     // Ends the drawing of a frame and schedules the widget's repaint.
     void Flush();

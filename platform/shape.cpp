@@ -52,7 +52,14 @@ void TShape::paintEvent(QPaintEvent *)
     painter.drawEllipse(rect().adjusted(0, 0, -1, -1));
 }
 
-void TShape::mousePressEvent(QMouseEvent *event) { m_pressed = event->button() == Qt::LeftButton; }
+void TShape::mousePressEvent(QMouseEvent *event)
+{
+    m_pressed = event->button() == Qt::LeftButton;
+    // Other buttons are the view's under the circle (the middle one moves
+    // the picture).
+    if (!m_pressed)
+        event->ignore();
+}
 
 void TShape::mouseReleaseEvent(QMouseEvent *event)
 {

@@ -40,7 +40,7 @@ void operator delete[](void *p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
-enum class Camera { Fixed, SitOn, LookAt };
+enum class Camera { Fixed, SitOn, LookAt, Viewed };
 
 // A universe of planets around a star, some in front of the viewer and some
 // behind, so that tracks break where they pass behind.
@@ -87,6 +87,7 @@ void TestFrame::fullTracksAllocateNothing_data()
     QTest::newRow("no tracks") << 0 << 0.0 << Camera::Fixed;
     QTest::newRow("sitting on a body") << 40 << 0.0 << Camera::SitOn;
     QTest::newRow("looking at a body") << 40 << 0.0 << Camera::LookAt;
+    QTest::newRow("turned and zoomed view") << 40 << 1e-12 << Camera::Viewed;
 }
 
 void TestFrame::fullTracksAllocateNothing()
@@ -102,6 +103,10 @@ void TestFrame::fullTracksAllocateNothing()
         u.FSitOn = u.FindPlanet("3");
     if (camera == Camera::LookAt)
         u.FLookAt = u.FindPlanet("5");
+    if (camera == Camera::Viewed) {
+        u.FView.ZoomBy(3, 40, -25);
+        u.FView.TurnBy(50, -30);
+    }
     // Frames with time passing between them, as under the timer, until every
     // track is full.
     auto frame = [&] {

@@ -15,6 +15,7 @@
 #include "ui/desktop.h"
 #include "ui/prefs.h"
 #include "ui/systemfile.h"
+#include "ui/viewcontrol.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -99,6 +100,7 @@ TForm1::TForm1()
     CreateHistoryActions();
     ResetHistory();
     new TDesktop(this); // owned by the window
+    new TViewControl(this); // owned by the window
     m_alive = true;
 }
 
@@ -342,6 +344,7 @@ void TForm1::PlanetListChange()
     SitOn->setText(active && Universe->FSitOn == ActivePlanet ? kGetOffCaption : kSitOnCaption);
     LookAt->setText(active && Universe->FLookAt == ActivePlanet ? kFixedLookCaption
                                                                 : kLookAtCaption);
+    emit EditorBodyShown();
 }
 
 void TForm1::SetActivePlanet(TPlanet *sender)

@@ -82,6 +82,10 @@ signals:
     void SystemChanged();
     // A tick's motion and its frame are done.
     void Ticked();
+    // A system from a file replaced the bodies; its frame follows.
+    void SystemOpened();
+    // The editor has resolved its body again (it may be another).
+    void EditorBodyShown();
 
 
 public slots:

@@ -217,6 +217,7 @@ void TForm1::ReplaceSystem(const TSystem &system, const QString &changeName)
     Fill(*Universe, &Universe, system, [this](TPlanet *body) {
         connect(body, &TShape::clicked, this, Reported([this, body] { SetActivePlanet(body); }));
     });
+    emit SystemOpened();
 
     // No body is active: the name box names none.
     ListNamesShowing(QString());
