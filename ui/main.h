@@ -80,6 +80,12 @@ signals:
     void SystemChanged();
     // A tick's motion and its frame are done.
     void Ticked();
+    // The history now ends at the moment shown: a change, a tick or a run
+    // begun was kept, and what could be redone may be gone.
+    void TimelineChanged();
+    // Another of the history's moments is shown: Undo, Redo, Back, Forward
+    // or the History window's slider.
+    void MovedInHistory();
 
 
 public slots:
@@ -143,6 +149,7 @@ private:
     QAction *m_undo = nullptr, *m_redo = nullptr, *m_backTick = nullptr,
             *m_forwardTick = nullptr, *m_historyAction = nullptr;
     THistoryWindow *m_historyWindow = nullptr; // a child window, made on first use
+    bool m_jumping = false;                    // JumpTo is showing another moment
     // The Integrator submenu's actions; the elapsed time over the view's
     // corner; the diagnostics, a window of its own owned by this one.
     QActionGroup *m_integrators = nullptr;

@@ -75,8 +75,10 @@ void TForm1::CreateAccuracyMenu()
                         return;
                     BeginChange();
                     Universe->FIntegrator = integrator;
-                    // What one integrator carried means nothing to another.
+                    // What one integrator carried means nothing to another;
+                    // its accuracy is a series of its own.
                     Universe->FIntegratorState = TIntegratorState{};
+                    m_diagnostics->ResetReference();
                     CommitChange(QStringLiteral("integrator ") + QString(caption).remove('&'));
                 }));
     }
@@ -109,16 +111,23 @@ void TForm1::CreateAccuracyMenu()
         if (!m_elapsed->isHidden())
             PlaceElapsed();
     });
-    connect(this, &TForm1::SystemChanged, this, [this] {
-        if (!m_elapsed->isHidden())
-            PlaceElapsed();
-    });
+    for (auto changed : {&TForm1::SystemChanged, &TForm1::MovedInHistory})
+        connect(this, changed, this, [this] {
+            if (!m_elapsed->isHidden())
+                PlaceElapsed();
+        });
 
-    // The diagnostics take their reference when the bodies change, shown or
-    // not, and their figures after each tick only while they are shown.
-    m_diagnostics = new TDiagnostics(this);
+    // The diagnostics take their reference when the bodies or the integrator
+    // change, shown or not, and their figures after each tick only while
+    // they are shown; they follow the way back to the reference and the
+    // record of the moment shown.
+    m_diagnostics = new TDiagnostics(this, *m_history);
     connect(this, &TForm1::SystemChanged, m_diagnostics,
             Reported(m_diagnostics, &TDiagnostics::ResetReference));
+    connect(this, &TForm1::TimelineChanged, m_diagnostics,
+            Reported(m_diagnostics, &TDiagnostics::TimelineChanged));
+    connect(this, &TForm1::MovedInHistory, m_diagnostics,
+            Reported(m_diagnostics, &TDiagnostics::MovedTo));
     connect(this, &TForm1::Ticked, m_diagnostics, Reported([this] {
                 if (m_diagnostics->isVisible())
                     m_diagnostics->Sample();
