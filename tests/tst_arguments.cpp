@@ -108,6 +108,8 @@ void TestArguments::arguments()
     } else {
         QVERIFY2(out.contains(message), qPrintable(out));
         QVERIFY2(out.contains(arguments.front()), "the message names the file");
+        // Titled with the program's name as the desktop knows it.
+        QVERIFY2(out.contains("title: Simulation\n"), qPrintable(out));
     }
 }
 

@@ -98,6 +98,7 @@ TForm1::TForm1()
     CreateHistoryActions();
     ResetHistory();
     new TDesktop(this); // owned by the window
+    CreateQuitAction();
     m_alive = true;
 }
 

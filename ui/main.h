@@ -52,9 +52,15 @@ public:
 
     // Systems kept in files (ui/mainfile.cpp). Opening stops a running
     // simulation and replaces the whole system only if the whole file is
-    // good; each reports its failure in one message and returns false.
-    bool OpenSystem(const QString &path);
+    // good; each reports its failure in one message and returns false. The
+    // way back names the opening change, "open" and the system's title or
+    // file name unless told otherwise.
+    bool OpenSystem(const QString &path, const QString &changeName = {});
     bool SaveSystem(const QString &path);
+    // The name the save dialogs propose, without its extension: the file the
+    // system was opened from or last saved to, else its title; empty for a
+    // system of the user's own that was never saved.
+    QString SystemName() const { return m_systemName; }
     // The system on screen as a file keeps it.
     TSystem CurrentSystem() const;
     // The view's context menu: the examples, opening and saving, the
@@ -125,6 +131,8 @@ private:
     void ShowTickProgress(double done);
     void StopRun();
     void CreateSystemMenu();
+    void CreateQuitAction();
+    void SetSystemName(const QString &name);
     void OpenSystemClick();
     void SaveSystemClick();
     void CreateHistoryActions();
@@ -144,6 +152,7 @@ private:
     bool m_alive = false;    // false while being built or torn down: no handler runs
     QString m_reportedTrack; // the invalid track text whose message was shown
     QString m_systemFolder;  // where the file dialogs start: the last folder used
+    QString m_systemName;    // what the save dialogs propose
     std::unique_ptr<THistory> m_history;
     QString m_trackText; // the Track field's text as the history last saw it
     QAction *m_undo = nullptr, *m_redo = nullptr, *m_backTick = nullptr,

@@ -11,7 +11,10 @@
 #include <QEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QScreen>
 #include <QSettings>
+
+#include <algorithm>
 
 namespace {
 
@@ -42,6 +45,30 @@ protected:
 private:
     std::function<void()> m_changed;
 };
+
+// Puts window beside main, on its right or else on its left, where the
+// screen has room for the whole of it; elsewhere it opens where the window
+// system puts it.
+void PlaceBeside(QWidget *window, const QWidget *main)
+{
+    const QScreen *screen = main->screen();
+    if (!screen)
+        return;
+    const QRect area = screen->availableGeometry();
+    const QRect beside = main->frameGeometry();
+    // Before its first showing a window knows no frame of its own: the main
+    // window's tells how much it adds.
+    const QSize frame = beside.size() - main->size();
+    const QSize size = window->size() + frame;
+    if (size.height() > area.height())
+        return;
+    constexpr int kGap = 8;
+    const int top = std::max(area.top(), std::min(beside.top(), area.bottom() + 1 - size.height()));
+    if (beside.right() + kGap + size.width() <= area.right())
+        window->move(beside.right() + 1 + kGap, top);
+    else if (beside.left() - kGap - size.width() >= area.left())
+        window->move(beside.left() - kGap - size.width(), top);
+}
 
 } // namespace
 
@@ -135,6 +162,8 @@ void TForm1::CreateAccuracyMenu()
     auto *diagnostics = SystemMenu->addAction(QStringLiteral("&Diagnostics…"));
     diagnostics->setObjectName(QStringLiteral("ShowDiagnostics"));
     connect(diagnostics, &QAction::triggered, this, [this] {
+        if (m_diagnostics->isHidden())
+            PlaceBeside(m_diagnostics, this);
         m_diagnostics->show();
         m_diagnostics->raise();
         m_diagnostics->activateWindow();
