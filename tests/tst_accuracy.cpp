@@ -246,6 +246,10 @@ private slots:
     void eulerDriftReadout();
     void diagnosticsAxes_data();
     void diagnosticsAxes();
+    void roundTicks_data();
+    void roundTicks();
+    void decadeTicks_data();
+    void decadeTicks();
 
     void answerModal();
 
@@ -796,4 +800,82 @@ void TestAccuracy::diagnosticsAxes()
     Action("ShowDiagnostics")->trigger();
     QVERIFY(QTest::qWaitForWindowExposed(window));
     QCOMPARE(AxesReport(window, "shown again"), QString());
+}
+
+void TestAccuracy::roundTicks_data()
+{
+    QTest::addColumn<double>("low");
+    QTest::addColumn<double>("high");
+    QTest::newRow("rounding's noise") << -7.6e-18 << 9.8e-17;
+    QTest::newRow("IAS15's drift") << 0.0 << 3.6e-16;
+    QTest::newRow("Leapfrog's drift") << -1.2e-13 << 8e-14;
+    QTest::newRow("Euler's drift") << 0.0 << 3.6e-6;
+    QTest::newRow("a drift of a half") << -0.5 << 0.0;
+    QTest::newRow("up to one") << 0.0 << 1.0;
+    QTest::newRow("days of a run") << 0.0 << 120.0;
+    QTest::newRow("a day, a century in") << 36525.0 << 36526.0;
+    QTest::newRow("no change at all") << 0.0 << 0.0;
+}
+
+// Round ticks cover the data, fill a fair part of the axis, are few, and
+// read apart in the program's number format, from 1e-17 to 1 and beyond.
+void TestAccuracy::roundTicks()
+{
+    QFETCH(double, low);
+    QFETCH(double, high);
+    const TAxisTicks ticks = RoundTicks(low, high);
+    QVERIFY(ticks.count >= 3 && ticks.count <= kAxisSteps + 1);
+    QCOMPARE(ticks.first, std::floor(ticks.first));
+    const double bottom = ticks.Value(0), top = ticks.Value(ticks.count - 1);
+    QVERIFY(bottom <= low && top >= high);
+    if (high > low)
+        QVERIFY2(high - low >= 0.4 * (top - bottom), qPrintable(QString::number(top - bottom)));
+    else
+        QVERIFY(top - bottom <= 1e-15);
+    QStringList labels;
+    for (int i = 0; i < ticks.count; ++i)
+        labels << RealToText(ticks.Value(i));
+    QCOMPARE(QSet<QString>(labels.begin(), labels.end()).size(), ticks.count);
+    // A label reads back to its tick, and the step's first digit is 1, 2 or 5.
+    for (int i = 0; i < ticks.count; ++i)
+        QCOMPARE(TextToReal(labels[i]), ShownReal(ticks.Value(i)));
+    const double digit = ticks.step / std::pow(10.0, std::floor(std::log10(ticks.step)));
+    QVERIFY2(std::fabs(digit - 1) < 1e-9 || std::fabs(digit - 2) < 1e-9 ||
+                 std::fabs(digit - 5) < 1e-9,
+             qPrintable(QString::number(ticks.step)));
+}
+
+void TestAccuracy::decadeTicks_data()
+{
+    QTest::addColumn<double>("low"); // exponents
+    QTest::addColumn<double>("high");
+    QTest::addColumn<double>("step");
+    QTest::newRow("at the floor") << -17.0 << -17.0 << 1.0;
+    QTest::newRow("within a decade") << -15.7 << -15.4 << 1.0;
+    QTest::newRow("Leapfrog's error") << -14.4 << -12.9 << 1.0;
+    QTest::newRow("Euler's error") << -7.2 << -5.1 << 1.0;
+    QTest::newRow("six decades") << -12.0 << -6.0 << 1.0;
+    QTest::newRow("seven decades: two at a step") << -12.5 << -6.5 << 2.0;
+    QTest::newRow("from the floor to one") << -17.0 << 0.0 << 3.0;
+}
+
+// Whole decades, or whole groups of them where there are many, with the data
+// in the first and the last step.
+void TestAccuracy::decadeTicks()
+{
+    QFETCH(double, low);
+    QFETCH(double, high);
+    QFETCH(double, step);
+    const TAxisTicks ticks = DecadeTicks(low, high);
+    QCOMPARE(ticks.step, step);
+    QVERIFY(ticks.count >= 2 && ticks.count <= kAxisSteps + 1);
+    const double bottom = ticks.Value(0), top = ticks.Value(ticks.count - 1);
+    QVERIFY(bottom <= low && top >= high);
+    QVERIFY(low < bottom + step && high >= top - step);
+    QStringList labels;
+    for (int i = 0; i < ticks.count; ++i) {
+        QCOMPARE(ticks.Value(i), std::round(ticks.Value(i)));
+        labels << RealToText(std::pow(10.0, ticks.Value(i)));
+    }
+    QCOMPARE(QSet<QString>(labels.begin(), labels.end()).size(), ticks.count);
 }

@@ -63,7 +63,11 @@ std::optional<double> Relative(double change, double scale)
 // digits: more would be the rounding's noise.
 QString ChangeText(const std::optional<double> &change)
 {
-    return change ? RealToText(QString::number(*change, 'e', 3).toDouble()) : QStringLiteral("—");
+    if (!change)
+        return QStringLiteral("—");
+    const double rounded = QString::number(*change, 'e', 3).toDouble();
+    // Rounding up past the largest double leaves the change as it is.
+    return RealToText(std::isfinite(rounded) ? rounded : *change);
 }
 
 QString FigureText(double value, const char *unit)
