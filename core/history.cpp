@@ -469,11 +469,12 @@ const TUniverseState *THistory::Latest() const
     return m_current >= 0 ? &m_entries[size_t(m_current)].state : nullptr;
 }
 
-void THistory::Append(Kind kind, const QString &name, int run, TUniverseState state)
+void THistory::Append(Kind kind, const QString &name, int run, TUniverseState state,
+                      int64_t firstTick)
 {
     const TUniverseState *previous = m_entries.empty() ? nullptr : &m_entries.back().state;
     const int64_t bytes = EntryBytes(state, previous);
-    m_entries.push_back({kind, name, run, std::move(state), bytes});
+    m_entries.push_back({kind, name, run, std::move(state), bytes, firstTick});
     m_bytes += bytes;
     m_current = int(m_entries.size()) - 1;
     KeepWithinBudget();
@@ -598,7 +599,16 @@ void THistory::RecordTick(const TUniverse &u, const QString &trackText, const QS
 {
     // A change made while the run goes on ends the ticks before it: the
     // ticks after it are a run step of their own.
-    Append(Kind::Tick, QString(), m_run, Capture(u, Latest(), trackText, nameText));
+    const bool goesOn =
+        !m_entries.empty() && m_entries.back().kind == Kind::Tick && m_entries.back().run == m_run;
+    const int64_t first = goesOn ? m_entries.back().firstTick : m_dropped + Count();
+    Append(Kind::Tick, QString(), m_run, Capture(u, Latest(), trackText, nameText), first);
+}
+
+int64_t THistory::TickOfRun(int i) const
+{
+    const Entry &e = m_entries[size_t(i)];
+    return e.kind == Kind::Tick ? m_dropped + i - e.firstTick + 1 : 0;
 }
 
 int THistory::StepStart(int i) const

@@ -108,6 +108,9 @@ public:
         int run = 0;  // a tick's run
         TUniverseState state;
         int64_t bytes = 0; // what the entry itself holds, its track logs apart
+        // A tick's: the moment (Dropped() + index) of the first tick of its
+        // run's unbroken stretch, which may have been dropped since.
+        int64_t firstTick = 0;
     };
 
     static constexpr int64_t kDefaultBudget = int64_t(256) << 20;
@@ -160,9 +163,12 @@ public:
     int64_t Bytes() const { return m_bytes + m_logBytes; }
     int64_t Budget() const { return m_budget; }
     void SetBudget(int64_t budget);
-    // Entries dropped from the front so far, so that a tick can be named by
-    // its place in the whole run.
+    // Entries dropped from the front so far: entry i is the history's moment
+    // Dropped() + i, counted from its first entry ever.
     int64_t Dropped() const { return m_dropped; }
+    // Which tick of its run's unbroken stretch entry i is, from 1, counting
+    // those dropped since; 0 for an entry that is no tick.
+    int64_t TickOfRun(int i) const;
 
 private:
     TUniverseState Capture(const TUniverse &u, const TUniverseState *previous,
@@ -171,7 +177,8 @@ private:
     TBodyState CaptureBody(const TPlanet &b, const std::vector<const TTrackPoint *> &nodes,
                            const TBodyState *previous);
     int64_t EntryBytes(const TUniverseState &state, const TUniverseState *previous) const;
-    void Append(Kind kind, const QString &name, int run, TUniverseState state);
+    void Append(Kind kind, const QString &name, int run, TUniverseState state,
+                int64_t firstTick = 0);
     // Drops the entries after the one shown, keeping what the states in kept,
     // not yet in the timeline, hold of the logs.
     void DropRedo(std::initializer_list<const TUniverseState *> kept);

@@ -10,6 +10,9 @@ namespace {
 // Program-wide because at most one of the program's boxes may be open at a
 // time, whoever opens it.
 bool g_messageOpen = false;
+QString g_title; // the boxes' title; empty for the application's display name
+
+QString Title() { return g_title.isEmpty() ? QApplication::applicationDisplayName() : g_title; }
 
 bool RunBox(QWidget *parent, QMessageBox::Icon icon, const QString &title, const QString &text)
 {
@@ -46,16 +49,18 @@ bool TApplication::notify(QObject *receiver, QEvent *event)
 
 bool ShowMessage(QWidget *parent, const QString &text)
 {
-    return RunBox(parent, QMessageBox::NoIcon, QApplication::applicationDisplayName(), text);
+    return RunBox(parent, QMessageBox::NoIcon, Title(), text);
 }
 
 bool MessageOpen() { return g_messageOpen; }
+
+void SetMessageTitle(const QString &title) { g_title = title; }
 
 void ShowException(const std::exception &error)
 {
     // Ticks keep coming while a box is open; a fault that repeats every tick
     // must not pile box upon box.
     fp::Clear();
-    RunBox(QApplication::activeWindow(), QMessageBox::Critical,
-           QApplication::applicationDisplayName(), QString::fromUtf8(error.what()));
+    RunBox(QApplication::activeWindow(), QMessageBox::Critical, Title(),
+           QString::fromUtf8(error.what()));
 }

@@ -17,6 +17,11 @@ public:
     bool notify(QObject *receiver, QEvent *event) override;
 };
 
+// The title of the program's message boxes: the application's display name
+// by default. (Setting the display name itself would add it to every window's
+// title on some window systems.)
+void SetMessageTitle(const QString &title);
+
 // Shows text in a modal box with one OK button. At most one of the program's
 // boxes is open at a time: while one is open the call returns at once and
 // reports false.

@@ -8,6 +8,9 @@
 // through its dialog instead, runs it on the window's own timer for
 // SIM_SECONDS seconds (5 unless given) with the elapsed time shown, and saves
 // the window.
+// With SIM_INTEGRATOR=euler|leapfrog|ias15 as well, the example runs first as
+// it is, is opened again, gets that integrator from the view's menu and runs
+// again: the diagnostics then show the second run.
 #include "platform/application.h"
 #include "ui/diagnostics.h"
 #include "ui/main.h"
@@ -76,6 +79,18 @@ int main(int argc, char **argv)
     const int ticks = qEnvironmentVariableIntValue("SIM_TICKS");
     for (int tick = 0; tick < (ticks > 0 ? ticks : 150); ++tick)
         Form1->Timer1Timer();
+    const QString integrator = qEnvironmentVariable("SIM_INTEGRATOR");
+    if (!integrator.isEmpty()) {
+        if (!Form1->OpenSystem(example))
+            return 1;
+        const QString action = integrator == QLatin1String("ias15") ? QStringLiteral("IAS15")
+                               : integrator == QLatin1String("leapfrog")
+                                   ? QStringLiteral("Leapfrog")
+                                   : QStringLiteral("Euler");
+        Form1->findChild<QAction *>(QStringLiteral("Integrator") + action)->trigger();
+        for (int tick = 0; tick < (ticks > 0 ? ticks : 150); ++tick)
+            Form1->Timer1Timer();
+    }
     if (!diagnostics.isEmpty()) {
         app.processEvents();
         Form1->Diagnostics()->grab().save(diagnostics);

@@ -33,9 +33,9 @@ QStringList BodyNames(QWidget *window)
 
 void Report(QWidget *window, QMessageBox *box)
 {
-    std::printf("window shown\nbodies: %s\nmessage: %s\n",
+    std::printf("window shown\nbodies: %s\nmessage: %s\ntitle: %s\n",
                 qPrintable(BodyNames(window).join(QLatin1Char(','))),
-                box ? qPrintable(box->text()) : "");
+                box ? qPrintable(box->text()) : "", box ? qPrintable(box->windowTitle()) : "");
     std::fflush(stdout);
     if (box)
         box->done(QMessageBox::Ok);

@@ -7,10 +7,12 @@
 
 #include "core/conserved.h"
 #include "core/tick.h"
+#include "platform/numtext.h"
 #include "ui/diagnostics.h"
 #include "ui/systemfile.h"
 
 #include <QAction>
+#include <QCategoryAxis>
 #include <QChartView>
 #include <QComboBox>
 #include <QFileDialog>
@@ -95,6 +97,126 @@ QString Text(const char *label)
     return Control<QLabel>(Form1->Diagnostics(), QLatin1String(label))->text();
 }
 
+// Runs ticks as the timer would, between presses of Start.
+void Run(int ticks)
+{
+    Click("Start");
+    for (int tick = 0; tick < ticks; ++tick)
+        Form1->Timer1Timer();
+    Click("Start");
+}
+
+// An axis of the plots as the user reads it: the labels' values at their
+// places, from which a plotted coordinate's value follows (in powers of ten
+// on a logarithmic axis). The plots draw in units of their own.
+struct Axis {
+    QStringList labels;
+    QList<double> places, values;
+    double low = 0, high = 0; // the axis' ends, plotted
+    bool log = false;
+
+    Axis(QCategoryAxis *axis, bool logarithmic) : log(logarithmic)
+    {
+        labels = axis->categoriesLabels();
+        for (const QString &label : labels) {
+            places << axis->endValue(label);
+            values << (log ? std::log10(label.toDouble()) : label.toDouble());
+        }
+        low = axis->min();
+        high = axis->max();
+    }
+    // The value at a plotted coordinate (an exponent on a logarithmic axis).
+    double Value(double u) const
+    {
+        return values[0] + (u - places[0]) * (values[1] - values[0]) / (places[1] - places[0]);
+    }
+    // What is wrong with the labels: too few or too many, the same twice, not
+    // at even steps of value and place, not spanning the axis.
+    QString Problem() const
+    {
+        if (labels.size() < (log ? 2 : 3) || labels.size() > kAxisSteps + 1 ||
+            QSet(labels.begin(), labels.end()).size() != labels.size())
+            return "labels " + labels.join(", ");
+        const double step = values[1] - values[0], place = places[1] - places[0];
+        for (int i = 1; i < labels.size(); ++i)
+            if (std::fabs(values[i] - values[0] - i * step) > 1e-9 * std::fabs(step) ||
+                std::fabs(places[i] - places[0] - i * place) > 1e-9 || !(step > 0))
+                return "labels not at even steps: " + labels.join(", ");
+        if (places.front() != low || places.back() != high)
+            return "labels do not span the axis";
+        return {};
+    }
+};
+
+// What is wrong with how one plot's axes show its points, or nothing: every
+// point lies inside the axes; the points fill a fair part of each axis (on
+// the logarithmic one they reach its first and last step); the labels read
+// apart at even steps.
+QStringList AxesProblems(QChartView *view, bool logarithmic)
+{
+    QChart *chart = view->chart();
+    auto *timeAxis = qobject_cast<QCategoryAxis *>(chart->axes(Qt::Horizontal).value(0));
+    auto *valueAxis = qobject_cast<QCategoryAxis *>(chart->axes(Qt::Vertical).value(0));
+    if (!timeAxis || !valueAxis)
+        return {"axes missing"};
+    const Axis time(timeAxis, false), value(valueAxis, logarithmic);
+    const QString name = view->objectName() + ": ";
+    QStringList problems;
+    for (const Axis *axis : {&time, &value})
+        if (const QString problem = axis->Problem(); !problem.isEmpty())
+            return {name + problem};
+    QList<QPointF> points;
+    for (QAbstractSeries *s : chart->series())
+        points << qobject_cast<QXYSeries *>(s)->points();
+    double xMin = INFINITY, xMax = -INFINITY, yMin = INFINITY, yMax = -INFINITY;
+    for (const QPointF &p : points) {
+        if (p.x() < time.low || p.x() > time.high || p.y() < value.low || p.y() > value.high)
+            problems << name + QString("(%1, %2) outside [%3, %4] × [%5, %6]")
+                                   .arg(time.Value(p.x()))
+                                   .arg(value.Value(p.y()))
+                                   .arg(time.Value(time.low))
+                                   .arg(time.Value(time.high))
+                                   .arg(value.Value(value.low))
+                                   .arg(value.Value(value.high));
+        xMin = std::min(xMin, p.x());
+        xMax = std::max(xMax, p.x());
+        yMin = std::min(yMin, p.y());
+        yMax = std::max(yMax, p.y());
+    }
+    const auto span = [](const Axis &a) { return a.Value(a.high) - a.Value(a.low); };
+    if (xMax > xMin && time.Value(xMax) - time.Value(xMin) < 0.4 * span(time))
+        problems << name + QString("time axis [%1, %2] for data from %3 to %4")
+                               .arg(time.Value(time.low))
+                               .arg(time.Value(time.high))
+                               .arg(time.Value(xMin))
+                               .arg(time.Value(xMax));
+    const QString range = QString("axis [%1, %2] for data in [%3, %4]")
+                              .arg(value.Value(value.low))
+                              .arg(value.Value(value.high))
+                              .arg(value.Value(yMin))
+                              .arg(value.Value(yMax));
+    if (!logarithmic && yMax > yMin && value.Value(yMax) - value.Value(yMin) < 0.4 * span(value))
+        problems << name + range;
+    if (!logarithmic && !(yMax > yMin) && span(value) > 1e-14)
+        problems << name + range + ", no change at all";
+    // Logarithmic: the data reach the first and the last step.
+    if (logarithmic && !points.isEmpty() &&
+        (yMin > value.places[1] || yMax < value.places[value.places.size() - 2]))
+        problems << name + range;
+    if (logarithmic && points.isEmpty() &&
+        !(value.values.front() >= -17 && value.values.back() <= -14))
+        problems << name + range + ", no error at all";
+    return problems;
+}
+
+// Nothing, or what is wrong with both plots at a step of the test.
+QString AxesReport(TDiagnostics *window, const char *step)
+{
+    const QStringList problems = AxesProblems(Control<QChartView>(window, "EnergyChart"), true) +
+                                 AxesProblems(Control<QChartView>(window, "DriftChart"), false);
+    return problems.isEmpty() ? QString() : QString(step) + ": " + problems.join("; ");
+}
+
 } // namespace
 
 class TestAccuracy : public QObject {
@@ -122,6 +244,12 @@ private slots:
     void exitClosesDiagnostics();
     void eulerDriftReadout_data();
     void eulerDriftReadout();
+    void diagnosticsAxes_data();
+    void diagnosticsAxes();
+    void roundTicks_data();
+    void roundTicks();
+    void decadeTicks_data();
+    void decadeTicks();
 
     void answerModal();
 
@@ -465,7 +593,12 @@ void TestAccuracy::diagnosticsDuringRun()
     // Euler gains energy on an orbit.
     QVERIFY(*last.drift.energy > 0);
     QCOMPARE(Text("ElapsedValue"), ElapsedText(Universe->FElapsed));
-    QCOMPARE(Text("EnergyChange"), QLocale().toString(*expected.energy, 'e', 3));
+    // The program's own number format, to four significant digits.
+    const double readout = TextToReal(Text("EnergyChange"));
+    QCOMPARE(RealToText(readout), Text("EnergyChange"));
+    QVERIFY(std::fabs(readout - *expected.energy) <= 5e-4 * std::fabs(*expected.energy));
+    QVERIFY(Text("EnergyValue").endsWith(" J"));
+    QCOMPARE(TextToReal(Text("EnergyValue").chopped(2)), ShownReal(now.energy));
     QVERIFY(Text("AngularMomentumChange") != "—");
     for (int i = 1; i < int(window->Samples().size()); ++i)
         QVERIFY(window->Samples()[size_t(i)].elapsed > window->Samples()[size_t(i) - 1].elapsed);
@@ -479,7 +612,12 @@ void TestAccuracy::diagnosticsDuringRun()
                       [](const TDiagnosticSample &s) { return *s.drift.energy != 0; });
     QVERIFY(shown > 2);
     QCOMPARE(series->count(), int(shown));
-    QCOMPARE(series->at(series->count() - 1).y(), std::fabs(*last.drift.energy));
+    // The last point, read off the axis, is the readout's change.
+    const Axis axis(qobject_cast<QCategoryAxis *>(energy->chart()->axes(Qt::Vertical).front()),
+                    true);
+    const double plotted = std::pow(10.0, axis.Value(series->at(series->count() - 1).y()));
+    QVERIFY(std::fabs(plotted - std::fabs(*last.drift.energy)) <=
+            1e-12 * std::fabs(*last.drift.energy));
     auto *drift = Control<QChartView>(window, "DriftChart");
     QCOMPARE(drift->chart()->series().size(), 2);
 }
@@ -499,7 +637,7 @@ void TestAccuracy::diagnosticsReference()
     Click(window, "ResetReference");
     QCOMPARE(window->Samples().size(), size_t(1));
     QCOMPARE(*window->Samples().back().drift.energy, 0.0);
-    QCOMPARE(Text("EnergyChange"), QLocale().toString(0.0, 'e', 3));
+    QCOMPARE(Text("EnergyChange"), QString("0"));
     QCOMPARE(Text("ReferenceValue"), ElapsedText(Universe->FElapsed));
     QCOMPARE(window->Reference().energy, Conserved(*Universe).energy);
     Form1->Timer1Timer();
@@ -620,3 +758,124 @@ void TestAccuracy::eulerDriftReadout()
 
 QTEST_MAIN(TestAccuracy)
 #include "tst_accuracy.moc"
+
+void TestAccuracy::diagnosticsAxes_data()
+{
+    QTest::addColumn<QString>("integrator");
+    QTest::newRow("Euler") << "Euler";
+    QTest::newRow("Leapfrog") << "Leapfrog";
+    QTest::newRow("IAS15") << "IAS15";
+}
+
+// A run with Euler, then the same example opened again and run with the
+// integrator of the row: after every event that changes the record, both
+// plots range their axes to what they show, and the readout agrees with the
+// plot's last point.
+void TestAccuracy::diagnosticsAxes()
+{
+    QFETCH(QString, integrator);
+    QVERIFY(Form1->OpenSystem(kExample));
+    TDiagnostics *window = Form1->Diagnostics();
+    Action("ShowDiagnostics")->trigger();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    QCOMPARE(AxesReport(window, "opened"), QString());
+    Run(120);
+    QCOMPARE(AxesReport(window, "Euler's run"), QString());
+    QVERIFY(Form1->OpenSystem(kExample));
+    QCOMPARE(AxesReport(window, "opened again"), QString());
+    Form1->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(Form1));
+    ChooseIntegrator(integrator);
+    QCOMPARE(AxesReport(window, "integrator chosen"), QString());
+    Run(120);
+    QCOMPARE(AxesReport(window, "second run"), QString());
+    Click(window, "ResetReference");
+    QCOMPARE(AxesReport(window, "reset"), QString());
+    Run(20);
+    QCOMPARE(AxesReport(window, "after the reset"), QString());
+    for (int i = 0; i < 10; ++i)
+        Action("BackTick")->trigger();
+    QCOMPARE(AxesReport(window, "back ten ticks"), QString());
+    window->close();
+    Action("ShowDiagnostics")->trigger();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    QCOMPARE(AxesReport(window, "shown again"), QString());
+}
+
+void TestAccuracy::roundTicks_data()
+{
+    QTest::addColumn<double>("low");
+    QTest::addColumn<double>("high");
+    QTest::newRow("rounding's noise") << -7.6e-18 << 9.8e-17;
+    QTest::newRow("IAS15's drift") << 0.0 << 3.6e-16;
+    QTest::newRow("Leapfrog's drift") << -1.2e-13 << 8e-14;
+    QTest::newRow("Euler's drift") << 0.0 << 3.6e-6;
+    QTest::newRow("a drift of a half") << -0.5 << 0.0;
+    QTest::newRow("up to one") << 0.0 << 1.0;
+    QTest::newRow("days of a run") << 0.0 << 120.0;
+    QTest::newRow("a day, a century in") << 36525.0 << 36526.0;
+    QTest::newRow("no change at all") << 0.0 << 0.0;
+}
+
+// Round ticks cover the data, fill a fair part of the axis, are few, and
+// read apart in the program's number format, from 1e-17 to 1 and beyond.
+void TestAccuracy::roundTicks()
+{
+    QFETCH(double, low);
+    QFETCH(double, high);
+    const TAxisTicks ticks = RoundTicks(low, high);
+    QVERIFY(ticks.count >= 3 && ticks.count <= kAxisSteps + 1);
+    QCOMPARE(ticks.first, std::floor(ticks.first));
+    const double bottom = ticks.Value(0), top = ticks.Value(ticks.count - 1);
+    QVERIFY(bottom <= low && top >= high);
+    if (high > low)
+        QVERIFY2(high - low >= 0.4 * (top - bottom), qPrintable(QString::number(top - bottom)));
+    else
+        QVERIFY(top - bottom <= 1e-15);
+    QStringList labels;
+    for (int i = 0; i < ticks.count; ++i)
+        labels << RealToText(ticks.Value(i));
+    QCOMPARE(QSet<QString>(labels.begin(), labels.end()).size(), ticks.count);
+    // A label reads back to its tick, and the step's first digit is 1, 2 or 5.
+    for (int i = 0; i < ticks.count; ++i)
+        QCOMPARE(TextToReal(labels[i]), ShownReal(ticks.Value(i)));
+    const double digit = ticks.step / std::pow(10.0, std::floor(std::log10(ticks.step)));
+    QVERIFY2(std::fabs(digit - 1) < 1e-9 || std::fabs(digit - 2) < 1e-9 ||
+                 std::fabs(digit - 5) < 1e-9,
+             qPrintable(QString::number(ticks.step)));
+}
+
+void TestAccuracy::decadeTicks_data()
+{
+    QTest::addColumn<double>("low"); // exponents
+    QTest::addColumn<double>("high");
+    QTest::addColumn<double>("step");
+    QTest::newRow("at the floor") << -17.0 << -17.0 << 1.0;
+    QTest::newRow("within a decade") << -15.7 << -15.4 << 1.0;
+    QTest::newRow("Leapfrog's error") << -14.4 << -12.9 << 1.0;
+    QTest::newRow("Euler's error") << -7.2 << -5.1 << 1.0;
+    QTest::newRow("six decades") << -12.0 << -6.0 << 1.0;
+    QTest::newRow("seven decades: two at a step") << -12.5 << -6.5 << 2.0;
+    QTest::newRow("from the floor to one") << -17.0 << 0.0 << 3.0;
+}
+
+// Whole decades, or whole groups of them where there are many, with the data
+// in the first and the last step.
+void TestAccuracy::decadeTicks()
+{
+    QFETCH(double, low);
+    QFETCH(double, high);
+    QFETCH(double, step);
+    const TAxisTicks ticks = DecadeTicks(low, high);
+    QCOMPARE(ticks.step, step);
+    QVERIFY(ticks.count >= 2 && ticks.count <= kAxisSteps + 1);
+    const double bottom = ticks.Value(0), top = ticks.Value(ticks.count - 1);
+    QVERIFY(bottom <= low && top >= high);
+    QVERIFY(low < bottom + step && high >= top - step);
+    QStringList labels;
+    for (int i = 0; i < ticks.count; ++i) {
+        QCOMPARE(ticks.Value(i), std::round(ticks.Value(i)));
+        labels << RealToText(std::pow(10.0, ticks.Value(i)));
+    }
+    QCOMPARE(QSet<QString>(labels.begin(), labels.end()).size(), ticks.count);
+}

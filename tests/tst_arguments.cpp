@@ -33,15 +33,29 @@ void TestArguments::arguments_data()
     QTest::newRow("missing file") << QStringList({"MISSING"}) << 0 << ""
                                   << "cannot be opened: it cannot be read"
                                   << "";
-    const QString usage = "Usage: simulation [FILE.planets]\n";
+    const QString usage = "Usage: simulation [FILE.planets]\n"
+                          "       simulation --ticks N [--integrator euler|leapfrog|ias15] "
+                          "FILE.planets --output OUT.planets\n";
     QTest::newRow("an unknown option") << QStringList({"--bogus"}) << 2 << ""
-                                       << "" << usage;
-    QTest::newRow("two files") << QStringList({"GOOD", "GOOD"}) << 2 << ""
-                               << "" << usage;
+                                       << ""
+                                       << "simulation: there is no option \"--bogus\"\n" + usage;
+    QTest::newRow("two files") << QStringList({"GOOD", "BAD"}) << 2 << ""
+                               << ""
+                               << "simulation: one system file at a time, not \"GOOD\" and "
+                                  "\"BAD\"\n" +
+                                      usage;
     QTest::newRow("file and option") << QStringList({"GOOD", "-x"}) << 2 << ""
-                                     << "" << usage;
-    QTest::newRow("an empty argument") << QStringList({""}) << 2 << ""
-                                       << "" << usage;
+                                     << ""
+                                     << "simulation: there is no option \"-x\"\n" + usage;
+    QTest::newRow("an empty argument")
+        << QStringList({""}) << 2 << ""
+        << ""
+        << "simulation: an empty argument where a system file was expected\n" + usage;
+    // Qt's own options are Qt's: the window opens as without them.
+    QTest::newRow("a Qt option") << QStringList({"-platform", "offscreen", "GOOD"}) << 0
+                                 << "Earth,Moon,Sun"
+                                 << ""
+                                 << "";
 }
 
 void TestArguments::arguments()
@@ -64,6 +78,7 @@ void TestArguments::arguments()
     }
     for (QString &a : arguments)
         a = a == "GOOD" ? good : a == "BAD" ? bad : a == "MISSING" ? dir.filePath("no.planets") : a;
+    stderr.replace("\"GOOD\"", '"' + good + '"').replace("\"BAD\"", '"' + bad + '"');
 
     QProcess program;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -80,9 +95,7 @@ void TestArguments::arguments()
     const QString err = QString::fromUtf8(program.readAllStandardError());
     // Qt's own notes on the offscreen platform are not the program's.
     QStringList errLines = err.split('\n');
-    errLines.removeIf([](const QString &l) {
-        return l.startsWith("QStandardPaths:") || l.contains("propagateSizeHints");
-    });
+    errLines.removeIf([](const QString &l) { return l.contains("propagateSizeHints"); });
     QCOMPARE(errLines.join('\n'), stderr);
     if (status == 2) {
         QVERIFY2(!out.contains("window shown"), "no window for a wrong argument");
@@ -95,6 +108,8 @@ void TestArguments::arguments()
     } else {
         QVERIFY2(out.contains(message), qPrintable(out));
         QVERIFY2(out.contains(arguments.front()), "the message names the file");
+        // Titled with the program's name as the desktop knows it.
+        QVERIFY2(out.contains("title: Simulation\n"), qPrintable(out));
     }
 }
 

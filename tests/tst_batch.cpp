@@ -15,23 +15,30 @@
 
 namespace {
 
-const QString kUsage = QStringLiteral("Usage: simulation [FILE.planets]\n");
+const QString kUsage = QStringLiteral(
+    "Usage: simulation [FILE.planets]\n"
+    "       simulation --ticks N [--integrator euler|leapfrog|ias15] FILE.planets --output "
+    "OUT.planets\n");
 
 struct Result {
     int status = -1;
     QString out, err;
 };
 
-// The program run to its end with these arguments. Qt's own notes on the
-// offscreen platform are not the program's and are left out of err.
-Result Run(const QStringList &arguments, const QString &wrapper = {})
+// The program run to its end with these arguments, with no display at all
+// and, unless given one, no runtime folder (as for root): the program must
+// need neither, and its stderr holds its own lines only.
+Result Run(const QStringList &arguments, const QString &wrapper = {},
+           const QString &runtimeFolder = {})
 {
     QProcess program;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    // No display at all: the program must not need one.
     env.remove("DISPLAY");
     env.remove("WAYLAND_DISPLAY");
     env.remove("QT_QPA_PLATFORM");
+    env.remove("XDG_RUNTIME_DIR");
+    if (!runtimeFolder.isEmpty())
+        env.insert("XDG_RUNTIME_DIR", runtimeFolder);
     program.setProcessEnvironment(env);
     if (wrapper.isEmpty()) {
         program.start(SIM_PROGRAM, arguments);
@@ -46,9 +53,7 @@ Result Run(const QStringList &arguments, const QString &wrapper = {})
         return r;
     r.status = program.exitCode();
     r.out = QString::fromUtf8(program.readAllStandardOutput());
-    QStringList lines = QString::fromUtf8(program.readAllStandardError()).split('\n');
-    lines.removeIf([](const QString &l) { return l.startsWith("QStandardPaths:"); });
-    r.err = lines.join('\n');
+    r.err = QString::fromUtf8(program.readAllStandardError());
     return r;
 }
 
@@ -76,6 +81,8 @@ private slots:
     void commandLine_data();
     void commandLine();
     void progressOnTerminal();
+    void runtimeFolderNotes_data();
+    void runtimeFolderNotes();
     void sameAsWindow_data();
     void sameAsWindow();
 
@@ -135,19 +142,37 @@ void TestBatch::commandLine_data()
     QTest::newRow("version") << QStringList{"--version"} << 0
                              << QStringList{"simulation " SIM_VERSION "\n"} << "" << false << 0.0;
 
-    auto wrong = [&](const char *row, const QStringList &arguments) {
-        QTest::newRow(row) << arguments << 2 << QStringList() << kUsage << false << 0.0;
+    // A mistake: one line naming it, then the usage of both forms.
+    auto wrong = [&](const char *row, const QStringList &arguments, const QString &mistake) {
+        QTest::newRow(row) << arguments << 2 << QStringList()
+                           << "simulation: " + mistake + "\n" + kUsage << false << 0.0;
     };
-    wrong("unknown option", {"--ticks", "5", "GOOD", "--output", "OUT", "--fast"});
-    wrong("unknown integrator", {"--ticks", "5", "--integrator", "rk4", "GOOD", "--output", "OUT"});
-    wrong("tick count missing", {"GOOD", "--output", "OUT", "--ticks"});
-    wrong("tick count not a number", {"--ticks", "five", "GOOD", "--output", "OUT"});
-    wrong("negative tick count", {"--ticks", "-5", "GOOD", "--output", "OUT"});
-    wrong("ticks without output", {"--ticks", "5", "GOOD"});
-    wrong("output without ticks", {"GOOD", "--output", "OUT"});
-    wrong("integrator alone", {"--integrator", "euler", "GOOD"});
-    wrong("two files", {"--ticks", "5", "GOOD", "GOOD", "--output", "OUT"});
-    wrong("no file", {"--ticks", "5", "--output", "OUT"});
+    const QString count = "--ticks wants a whole number of ticks, 0 or more, not \"%1\"";
+    wrong("unknown option", {"--bogus"}, "there is no option \"--bogus\"");
+    wrong("unknown option in a run", {"--ticks", "5", "GOOD", "--output", "OUT", "--fast"},
+          "there is no option \"--fast\"");
+    wrong("unknown short option", {"GOOD", "-x"}, "there is no option \"-x\"");
+    wrong("unknown integrator", {"--ticks", "5", "--integrator", "rk4", "GOOD", "--output", "OUT"},
+          "there is no integrator \"rk4\": the integrators are euler, leapfrog and ias15");
+    wrong("tick count missing", {"GOOD", "--output", "OUT", "--ticks"},
+          "missing value after '--ticks'");
+    wrong("tick count not a number", {"--ticks", "abc", "GOOD", "--output", "OUT"},
+          count.arg("abc"));
+    wrong("negative tick count", {"--ticks", "-5", "GOOD", "--output", "OUT"}, count.arg("-5"));
+    wrong("fractional tick count", {"--ticks=2.5", "GOOD", "--output", "OUT"}, count.arg("2.5"));
+    wrong("tick count with a space", {"--ticks", " 5", "GOOD", "--output", "OUT"}, count.arg(" 5"));
+    wrong("ticks without output", {"--ticks", "100", "GOOD"},
+          "--ticks needs --output OUT.planets, where the run's result is saved");
+    wrong("output without ticks", {"GOOD", "--output", "OUT"},
+          "--output needs --ticks N, the number of ticks to run");
+    wrong("integrator alone", {"--integrator", "euler", "GOOD"},
+          "--integrator chooses the integrator of a run without a window, which needs "
+          "--ticks N and --output OUT.planets");
+    wrong("empty output", {"--ticks", "5", "GOOD", "--output="}, "--output needs a file name");
+    wrong("two files", {"--ticks", "5", "GOOD", "BAD", "--output", "OUT"},
+          "one system file at a time, not \"GOOD\" and \"BAD\"");
+    wrong("no file", {"--ticks", "5", "--output", "OUT"}, "a run needs the system file to advance");
+    wrong("an empty argument", {""}, "an empty argument where a system file was expected");
 }
 
 void TestBatch::commandLine()
@@ -179,6 +204,8 @@ void TestBatch::commandLine()
     for (QString &a : arguments)
         for (auto it = paths.begin(); it != paths.end(); ++it)
             a.replace(it.key(), it.value());
+    for (auto it = paths.begin(); it != paths.end(); ++it)
+        err.replace('"' + it.key() + '"', '"' + it.value() + '"');
 
     const Result r = Run(arguments);
     QCOMPARE(r.status, status);
@@ -218,6 +245,33 @@ void TestBatch::progressOnTerminal()
     QVERIFY2(r.out.contains("] 100% 20/20 ticks"), qPrintable(r.out));
     QVERIFY2(r.out.contains("\r["), qPrintable(r.out));
     QVERIFY(QFile::exists(output));
+}
+
+void TestBatch::runtimeFolderNotes_data()
+{
+    QTest::addColumn<QString>("folder");
+    QTest::newRow("no runtime folder, as for root") << "";
+    QTest::newRow("a runtime folder others may read") << "OPEN";
+}
+
+// Qt notes a missing or unfit runtime folder on stderr; the program keeps
+// nothing there, and a good run's stderr stays empty.
+void TestBatch::runtimeFolderNotes()
+{
+    QFETCH(QString, folder);
+    if (folder == "OPEN") {
+        folder = m_dir->filePath("runtime");
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner |
+                                                  QFile::ExeOwner | QFile::ReadOther |
+                                                  QFile::ExeOther));
+    }
+    const QString good = write("good.planets", Example());
+    const Result r =
+        Run({"--ticks", "3", good, "--output", m_dir->filePath("out.planets")}, {}, folder);
+    QCOMPARE(r.status, 0);
+    QCOMPARE(r.err, QString());
+    QVERIFY(r.out.startsWith("elapsed: "));
 }
 
 void TestBatch::sameAsWindow_data()

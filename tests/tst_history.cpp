@@ -55,6 +55,24 @@ QByteArray Dump()
 
 QImage View() { return Universe->grab().toImage(); }
 
+// What the user sees of a moment: the view with what lies over it (the
+// elapsed time, the scale legend), the whole diagnostics window, and what
+// the History window says of the moment.
+struct Seen {
+    QImage view, diagnostics;
+    QString moment;
+    bool operator==(const Seen &) const = default;
+};
+
+Seen Look()
+{
+    // The plots relabel their axes when their layout next runs.
+    QCoreApplication::processEvents();
+    const auto *history = Form1->findChild<THistoryWindow *>("HistoryWindow");
+    return {Form1->grab(Universe->geometry()).toImage(), Form1->Diagnostics()->grab().toImage(),
+            history ? history->Moment->text().section(" · ", 1) : QString()};
+}
+
 QAction *Action(const char *name) { return Form1->findChild<QAction *>(QLatin1String(name)); }
 
 void Select(const QString &name) { Type(Control<QComboBox>("PlanetList")->lineEdit(), name); }
@@ -100,6 +118,9 @@ private slots:
     void historyWindowJumps();
     void budgetDropsOldestFirst();
     void failedTickKeepsLastWholeTick();
+    void everythingFollowsTheWayBack_data();
+    void everythingFollowsTheWayBack();
+    void tickCountOutlivesTheBudget();
 };
 
 void TestHistory::changesUndoAndRedo_data()
@@ -441,3 +462,111 @@ void TestHistory::failedTickKeepsLastWholeTick()
 
 QTEST_MAIN(TestHistory)
 #include "tst_history.moc"
+
+void TestHistory::everythingFollowsTheWayBack_data()
+{
+    QTest::addColumn<QString>("way");
+    for (const char *way : {"back", "forward", "slider", "undo", "redo", "undo an edit"})
+        QTest::newRow(way) << way;
+}
+
+// With the elapsed time shown and the Diagnostics and History windows open,
+// going to a moment any way back shows it as it was shown at that moment:
+// the view with its elapsed time, the diagnostics' numbers, reference and
+// plots, and the History window's words for it.
+void TestHistory::everythingFollowsTheWayBack()
+{
+    QFETCH(QString, way);
+    Program program;
+    Boxes boxes;
+    Action("ShowElapsed")->setChecked(true);
+    OpenJupiter();
+    Action("ShowDiagnostics")->trigger();
+    Action("History")->trigger();
+    QVERIFY(QTest::qWaitForWindowExposed(Form1->Diagnostics()));
+    const Seen atStart = Look();
+    Click("Start");
+    Ticks(10);
+    const Seen atTick10 = Look();
+    if (way == "undo an edit") {
+        // The edit takes a new reference for the diagnostics.
+        Click("Start");
+        Select("Io");
+        Type(Control<QLineEdit>("Mass"), "10");
+        Click("Save");
+        Click("Start");
+    }
+    Ticks(10);
+    Click("Start");
+    const Seen atEnd = Look();
+    QVERIFY(!(atEnd == atTick10));
+
+    Seen expected = atTick10;
+    if (way == "back") {
+        for (int i = 0; i < 10; ++i)
+            Action("BackTick")->trigger();
+    } else if (way == "forward") {
+        for (int i = 0; i < 15; ++i)
+            Action("BackTick")->trigger();
+        for (int i = 0; i < 5; ++i)
+            Action("ForwardTick")->trigger();
+    } else if (way == "slider") {
+        QSlider *slider = Form1->findChild<QSlider *>("HistorySlider");
+        slider->setFocus();
+        for (int i = 0; i < 10; ++i)
+            QTest::keyClick(slider, Qt::Key_Left);
+    } else if (way == "undo") {
+        Action("Undo")->trigger();
+        expected = atStart;
+    } else if (way == "redo") {
+        Action("Undo")->trigger();
+        Action("Redo")->trigger();
+        expected = atEnd;
+    } else if (way == "undo an edit") {
+        Action("Undo")->trigger();
+        Action("Undo")->trigger();
+        // The moment before the edit, with Io's name in the name box: the
+        // same system, which the History window calls the moment before a
+        // change.
+        expected.moment.replace("Tick 10 of a run", "Before a change");
+    }
+    const Seen now = Look();
+    QCOMPARE(boxes.texts, QStringList());
+    QCOMPARE(now.moment, expected.moment);
+    QCOMPARE(now.view, expected.view);
+    QCOMPARE(now.diagnostics, expected.diagnostics);
+}
+
+// The History window names a tick by its place in the whole run, also once
+// the budget has dropped the run's first ticks.
+void TestHistory::tickCountOutlivesTheBudget()
+{
+    Program program;
+    OpenJupiter();
+    THistory &h = Form1->History();
+    Action("History")->trigger();
+    auto *window = Form1->findChild<THistoryWindow *>("HistoryWindow");
+    QSlider *slider = window->findChild<QSlider *>("HistorySlider");
+    // The elapsed time after each tick, by the tick's number.
+    QList<double> elapsed{Universe->FElapsed};
+    Click("Start");
+    for (int tick = 1; tick <= 60; ++tick) {
+        Ticks(1);
+        elapsed << Universe->FElapsed;
+        if (tick == 20)
+            h.SetBudget(h.Bytes() / 2);
+    }
+    Click("Start");
+    QVERIFY(h.Dropped() > 0);
+    QVERIFY(window->Moment->text().contains("Tick 60 of a run"));
+    QCOMPARE(h.At(0).kind, THistory::Kind::Tick);
+    for (int i = 0; i < h.Count(); ++i) {
+        slider->setValue(i);
+        const QString text = window->Moment->text();
+        const QString tick = text.section("Tick ", 1).section(' ', 0, 0);
+        bool number = false;
+        const int n = tick.toInt(&number);
+        QVERIFY2(number && n >= 1 && n <= 60, qPrintable(text));
+        QCOMPARE(Universe->FElapsed, elapsed[n]);
+    }
+}

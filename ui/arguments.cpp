@@ -2,16 +2,15 @@
 #include "ui/arguments.h"
 
 #include "platform/application.h"
-#include "ui/batch.h"
 #include "ui/main.h"
 #include "ui/solarsystem.h"
 #include "ui/systemfile.h"
 
 #include <QCommandLineParser>
+#include <QCoreApplication>
 #include <QTimer>
 
 #include <cstdio>
-#include <cstring>
 
 #ifndef SIM_VERSION
 #define SIM_VERSION "unknown"
@@ -19,140 +18,260 @@
 
 namespace {
 
-const char *const kUsage = "Usage: simulation [FILE.planets]\n";
+const char *const kUsage =
+    "Usage: simulation [FILE.planets]\n"
+    "       simulation --ticks N [--integrator euler|leapfrog|ias15] FILE.planets "
+    "--output OUT.planets\n"
+    "       simulation --solar-system DATE --output OUT.planets\n";
 
-// The options that mean no window, as they may start an argument.
-const char *const kNoWindow[] = {"--ticks", "--output",  "--integrator", "--solar-system",
-                                 "--help",  "--version", "-h",           "-v"};
+// Qt's own options, which the application object takes out of the arguments
+// for itself: those followed by a value, then those without.
+const char *const kQtValued[] = {"platform",
+                                 "platformpluginpath",
+                                 "platformtheme",
+                                 "plugin",
+                                 "qwindowgeometry",
+                                 "geometry",
+                                 "qwindowtitle",
+                                 "title",
+                                 "qwindowicon",
+                                 "icon",
+                                 "session",
+                                 "display",
+                                 "name",
+                                 "style",
+                                 "stylesheet",
+                                 "qmljsdebugger"};
+const char *const kQtFlags[] = {"reverse", "widgetcount", "testability",
+                                "nograb",  "dograb",      "sync"};
 
-int Wrong()
+int Wrong(const QString &mistake)
 {
+    std::fprintf(stderr, "simulation: %s\n", mistake.toLocal8Bit().constData());
     std::fputs(kUsage, stderr);
     return 2;
 }
 
-// --solar-system DATE --output OUT.planets, and nothing else (alone).
-int SolarSystemArguments(const QString &date, const QString &output, bool alone)
+TCommandLine Done(int status)
 {
-    TUtcMoment moment;
-    if (!alone || output.isEmpty())
-        return Wrong();
-    if (!ParseUtcText(date, moment)) {
-        std::fprintf(stderr, "simulation: --solar-system: %s\n",
-                     NotAMomentProblem(date).toLocal8Bit().constData());
-        return Wrong();
+    TCommandLine line;
+    line.action = TCommandLine::Action::Done;
+    line.status = status;
+    return line;
+}
+
+// The argument as it was typed that named an option the parser does not know.
+QString Typed(const QStringList &arguments, const QString &name)
+{
+    for (const QString &a : arguments.mid(1)) {
+        const QString bare = a.section(QLatin1Char('='), 0, 0);
+        if (bare == QLatin1Char('-') + name || bare == QStringLiteral("--") + name)
+            return a;
     }
-    if (!InEphemerisRange(moment)) {
-        std::fprintf(stderr, "simulation: %s\n", RangeProblem(moment).toLocal8Bit().constData());
-        return 2;
+    return QStringLiteral("--") + name;
+}
+
+// Why the parser refused the arguments, as one line.
+QString ParseMistake(const QCommandLineParser &parser, const QStringList &arguments)
+{
+    const QStringList unknown = parser.unknownOptionNames();
+    if (!unknown.isEmpty())
+        return QStringLiteral("there is no option \"%1\"").arg(Typed(arguments, unknown.front()));
+    // Qt's own words ("Missing value after '--ticks'."), as a part of a line.
+    QString text = parser.errorText();
+    if (text.endsWith(QLatin1Char('.')))
+        text.chop(1);
+    if (!text.isEmpty())
+        text[0] = text[0].toLower();
+    return text;
+}
+
+void PrintHelp(const QCommandLineParser &parser, int argc, char **argv)
+{
+    // Qt's help names the program by the path it was started with: ours
+    // gives both forms instead.
+    const QCoreApplication app(argc, argv);
+    const QString options = parser.helpText().section(QLatin1Char('\n'), 1);
+    std::fputs(kUsage, stdout);
+    std::fputs(options.toLocal8Bit().constData(), stdout);
+}
+
+// A run's options, read into line; returns the mistake, or nothing.
+QString ReadRun(const QCommandLineParser &parser, const QStringList &files, TCommandLine &line)
+{
+    const bool ticks = parser.isSet(QStringLiteral("ticks"));
+    const bool output = parser.isSet(QStringLiteral("output"));
+    if (!ticks && !output)
+        return QStringLiteral("--integrator chooses the integrator of a run without a window, "
+                              "which needs --ticks N and --output OUT.planets");
+    if (!output)
+        return QStringLiteral(
+            "--ticks needs --output OUT.planets, where the run's result is saved");
+    if (!ticks)
+        return QStringLiteral("--output needs --ticks N, the number of ticks to run");
+    if (files.isEmpty())
+        return QStringLiteral("a run needs the system file to advance");
+
+    line.action = TCommandLine::Action::Run;
+    line.run.input = files.front();
+    line.run.output = parser.value(QStringLiteral("output"));
+    if (line.run.output.isEmpty())
+        return QStringLiteral("--output needs a file name");
+    bool number = false;
+    const QString count = parser.value(QStringLiteral("ticks"));
+    line.run.ticks = count.toLongLong(&number);
+    if (!number || line.run.ticks < 0 || count.trimmed() != count || count.startsWith('+'))
+        return QStringLiteral("--ticks wants a whole number of ticks, 0 or more, not \"%1\"")
+            .arg(count);
+    if (parser.isSet(QStringLiteral("integrator"))) {
+        const QString name = parser.value(QStringLiteral("integrator"));
+        TIntegrator chosen;
+        if (!IntegratorFromName(name, chosen))
+            return QStringLiteral("there is no integrator \"%1\": the integrators are euler, "
+                                  "leapfrog and ias15")
+                .arg(name);
+        line.run.integrator = chosen;
     }
-    return WriteSolarSystem(moment, output);
+    return {};
+}
+
+// --solar-system DATE --output OUT.planets, and nothing else, read into line;
+// returns the mistake, or nothing. A date outside the models' range is
+// printed here and ends the command line.
+QString ReadSolarSystem(const QCommandLineParser &parser, const QStringList &files,
+                        TCommandLine &line)
+{
+    const QString output = parser.value(QStringLiteral("output"));
+    if (!files.isEmpty() || parser.isSet(QStringLiteral("ticks")) ||
+        parser.isSet(QStringLiteral("integrator")) || output.isEmpty())
+        return QStringLiteral("--solar-system DATE takes --output OUT.planets and nothing else");
+    const QString date = parser.value(QStringLiteral("solar-system"));
+    if (!ParseUtcText(date, line.moment))
+        return QStringLiteral("--solar-system: ") + NotAMomentProblem(date);
+    if (!InEphemerisRange(line.moment)) {
+        std::fprintf(stderr, "simulation: %s\n",
+                     RangeProblem(line.moment).toLocal8Bit().constData());
+        line = Done(2);
+        return {};
+    }
+    line.action = TCommandLine::Action::SolarSystem;
+    line.run.output = output;
+    return {};
 }
 
 } // namespace
 
-void ChoosePlatform(int argc, char **argv)
+TCommandLine ReadArguments(int argc, char **argv)
 {
-    for (int i = 1; i < argc; ++i) {
-        for (const char *option : kNoWindow) {
-            const size_t n = std::strlen(option);
-            if (std::strncmp(argv[i], option, n) == 0 &&
-                (argv[i][n] == '\0' || argv[i][n] == '=')) {
-                qputenv("QT_QPA_PLATFORM", "offscreen");
-                return;
-            }
-        }
-    }
-}
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
 
-std::optional<int> StartArguments(const QStringList &arguments)
-{
     QCommandLineParser parser;
+    // "-platform" is one of Qt's options, not the letters p, l, a, …
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     parser.setApplicationDescription(QStringLiteral(
         "Planets under Newtonian gravity. With a file, the window opens it; with --ticks, the "
         "file is advanced that many timer ticks without a window, exactly as the window "
         "would advance it, and saved to --output."));
-    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
-                                  QStringLiteral("Show this help and exit."));
-    const QCommandLineOption version(
-        {QStringLiteral("v"), QStringLiteral("version")},
-        QStringLiteral("Show the program's name and version and exit."));
-    const QCommandLineOption ticks(
-        QStringLiteral("ticks"), QStringLiteral("Advance the file N timer ticks without a window."),
-        QStringLiteral("N"));
-    const QCommandLineOption integrator(
-        QStringLiteral("integrator"),
-        QStringLiteral(
-            "The integrator of the run: euler, leapfrog or ias15 (default: the file's)."),
-        QStringLiteral("name"));
-    const QCommandLineOption output(QStringLiteral("output"),
-                                    QStringLiteral("Where the run's result is saved."),
-                                    QStringLiteral("OUT.planets"));
-    const QCommandLineOption solarSystem(
-        QStringLiteral("solar-system"),
-        QStringLiteral("Write the Sun, the planets and the Moon at DATE (UTC, YYYY-MM-DD or "
-                       "YYYY-MM-DDThh:mm:ss, from 1960-01-01 to 2100-01-01) to --output, "
-                       "without a window."),
-        QStringLiteral("DATE"));
-    parser.addOptions({help, version, ticks, integrator, output, solarSystem});
+    parser.addOption({{QStringLiteral("h"), QStringLiteral("help")},
+                      QStringLiteral("Show this help and exit.")});
+    parser.addOption({{QStringLiteral("v"), QStringLiteral("version")},
+                      QStringLiteral("Show the program's name and version and exit.")});
+    parser.addOption({QStringLiteral("ticks"),
+                      QStringLiteral("Advance the file N timer ticks without a window."),
+                      QStringLiteral("N")});
+    parser.addOption(
+        {QStringLiteral("integrator"),
+         QStringLiteral(
+             "The integrator of the run: euler, leapfrog or ias15 (default: the file's)."),
+         QStringLiteral("name")});
+    parser.addOption({QStringLiteral("output"), QStringLiteral("Where the run's result is saved."),
+                      QStringLiteral("OUT.planets")});
+    parser.addOption(
+        {QStringLiteral("solar-system"),
+         QStringLiteral("Write the Sun, the planets and the Moon at DATE (UTC, YYYY-MM-DD or "
+                        "YYYY-MM-DDThh:mm:ss, from 1960-01-01 to 2100-01-01) to --output, "
+                        "without a window."),
+         QStringLiteral("DATE")});
+    for (const char *name : kQtValued) {
+        QCommandLineOption qt{QString::fromLatin1(name), QString(), QStringLiteral("value")};
+        qt.setFlags(QCommandLineOption::HiddenFromHelp);
+        parser.addOption(qt);
+    }
+    for (const char *name : kQtFlags) {
+        QCommandLineOption qt{QString::fromLatin1(name)};
+        qt.setFlags(QCommandLineOption::HiddenFromHelp);
+        parser.addOption(qt);
+    }
     parser.addPositionalArgument(QStringLiteral("FILE.planets"),
                                  QStringLiteral("The system file to open or to run."));
 
     if (!parser.parse(arguments))
-        return Wrong();
-    if (parser.isSet(help)) {
-        // Qt's first line names the program by its path; ours, both forms.
-        const QString options = parser.helpText().section(QLatin1Char('\n'), 1);
-        std::fputs("Usage: simulation [FILE.planets]\n"
-                   "       simulation --ticks N [--integrator euler|leapfrog|ias15] FILE.planets "
-                   "--output OUT.planets\n"
-                   "       simulation --solar-system DATE --output OUT.planets\n",
-                   stdout);
-        std::fputs(options.toLocal8Bit().constData(), stdout);
-        return 0;
+        return Done(Wrong(ParseMistake(parser, arguments)));
+    if (parser.isSet(QStringLiteral("help"))) {
+        PrintHelp(parser, argc, argv);
+        return Done(0);
     }
-    if (parser.isSet(version)) {
+    if (parser.isSet(QStringLiteral("version"))) {
         std::fputs("simulation " SIM_VERSION "\n", stdout);
-        return 0;
+        return Done(0);
     }
     const QStringList files = parser.positionalArguments();
-    if (parser.isSet(solarSystem))
-        return SolarSystemArguments(parser.value(solarSystem), parser.value(output),
-                                    files.isEmpty() && !parser.isSet(ticks) &&
-                                        !parser.isSet(integrator) && parser.isSet(output));
+    if (parser.isSet(QStringLiteral("solar-system"))) {
+        TCommandLine line;
+        const QString mistake = ReadSolarSystem(parser, files, line);
+        return mistake.isEmpty() ? line : Done(Wrong(mistake));
+    }
     if (files.size() > 1)
-        return Wrong();
-    for (const QString &file : files)
-        if (file.isEmpty() || file.startsWith(QLatin1Char('-')))
-            return Wrong();
+        return Done(Wrong(QStringLiteral("one system file at a time, not \"%1\" and \"%2\"")
+                              .arg(files[0], files[1])));
+    for (const QString &file : files) {
+        if (file.isEmpty())
+            return Done(
+                Wrong(QStringLiteral("an empty argument where a system file was expected")));
+        if (file.startsWith(QLatin1Char('-')))
+            return Done(
+                Wrong(QStringLiteral("\"%1\" is neither an option nor a system file").arg(file)));
+    }
 
-    const bool run = parser.isSet(ticks) || parser.isSet(output) || parser.isSet(integrator);
+    TCommandLine line;
+    const bool run = parser.isSet(QStringLiteral("ticks")) ||
+                     parser.isSet(QStringLiteral("output")) ||
+                     parser.isSet(QStringLiteral("integrator"));
     if (!run) {
-        if (files.isEmpty())
-            return std::nullopt;
-        // A bad file shows its message over the empty system.
-        QTimer::singleShot(0, qApp, Reported([file = files.front()] {
-                               if (Form1)
-                                   Form1->OpenSystem(file);
-                           }));
-        return std::nullopt;
+        line.file = files.value(0);
+        return line;
     }
+    const QString mistake = ReadRun(parser, files, line);
+    return mistake.isEmpty() ? line : Done(Wrong(mistake));
+}
 
-    if (!parser.isSet(ticks) || !parser.isSet(output) || files.isEmpty())
-        return Wrong();
-    TBatchRun batch;
-    batch.input = files.front();
-    batch.output = parser.value(output);
-    bool number = false;
-    const QString count = parser.value(ticks);
-    batch.ticks = count.toLongLong(&number);
-    if (!number || batch.ticks < 0 || count.trimmed() != count || batch.output.isEmpty())
-        return Wrong();
-    if (parser.isSet(integrator)) {
-        TIntegrator chosen;
-        if (!IntegratorFromName(parser.value(integrator), chosen))
-            return Wrong();
-        batch.integrator = chosen;
-    }
-    return RunBatch(batch);
+namespace {
+
+QtMessageHandler g_passOn = nullptr;
+
+void SkipRuntimeFolderNotes(QtMsgType type, const QMessageLogContext &context, const QString &text)
+{
+    if (text.startsWith(QLatin1String("QStandardPaths: ")) &&
+        (text.contains(QLatin1String("XDG_RUNTIME_DIR")) ||
+         text.contains(QLatin1String("runtime directory"))))
+        return;
+    g_passOn(type, context, text);
+}
+
+} // namespace
+
+void QuietRuntimeFolderNotes()
+{
+    if (!g_passOn)
+        g_passOn = qInstallMessageHandler(SkipRuntimeFolderNotes);
+}
+
+void OpenWhenShown(const QString &file)
+{
+    QTimer::singleShot(0, qApp, Reported([file] {
+                           if (Form1)
+                               Form1->OpenSystem(file);
+                       }));
 }

@@ -5,20 +5,38 @@
 //   simulation --solar-system DATE --output OUT.planets
 #pragma once
 
-#include <QStringList>
+#include "ui/batch.h"
+#include "ui/solarsystem.h"
 
-#include <optional>
+#include <QString>
 
-// Called with main()'s own arguments before the application object exists:
-// a command line that needs no window (a run, --help, --version) gets Qt's
-// offscreen platform, so that it works where there is no display.
-void ChoosePlatform(int argc, char **argv);
+// What the command line asks for.
+struct TCommandLine {
+    enum class Action {
+        Window,      // the main window, opening file if there is one
+        Run,         // a run without a window
+        SolarSystem, // the Solar System at moment written to run.output, without a window
+        Done,        // nothing more: help, version or a mistake printed; status says which
+    };
+    Action action = Action::Window;
+    int status = 0;
+    QString file;
+    TBatchRun run;
+    TUtcMoment moment;
+};
 
-// Reads the arguments after the program's name (Qt's own options already
-// taken out). Nothing or one file: schedules the file's opening in the main
-// window for when the event loop runs, after the window has appeared, and
-// returns nothing: the window is to open. Otherwise does what the command
-// line asks without a window and returns the exit status: 0 for --help and
-// --version, the run's status for a run, and 2 for arguments it does not
-// take, after a one-line usage on stderr.
-std::optional<int> StartArguments(const QStringList &arguments);
+// Reads main()'s own arguments before anything needs a display, Qt's own
+// options (-platform, -style, …) left for the application object. Prints
+// --help and --version on stdout (status 0) and a mistake as one line on
+// stderr, naming it, followed by the usage (status 2).
+TCommandLine ReadArguments(int argc, char **argv);
+
+// Keeps Qt's notes about the runtime folder (XDG_RUNTIME_DIR not set, as it
+// is not for root, or unfit) off stderr from here on: the program keeps
+// nothing there, and a run's stderr is for its own lines. Every other message
+// goes where it went.
+void QuietRuntimeFolderNotes();
+
+// Opens file in the main window once the event loop runs, after the window
+// has appeared; a bad file shows its message over the empty system.
+void OpenWhenShown(const QString &file);

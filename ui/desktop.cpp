@@ -28,6 +28,7 @@
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTimer>
+#include <QToolTip>
 
 namespace {
 
@@ -51,6 +52,8 @@ void StoreRecent(const QStringList &paths)
 void SetUpDesktopIdentity()
 {
     QGuiApplication::setDesktopFileName(QLatin1String(kAppId));
+    // The desktop entry's name, not the program file's.
+    SetMessageTitle(QStringLiteral("Simulation"));
     // The installed theme's icon where there is one, else the built-in copy.
     QApplication::setWindowIcon(QIcon::fromTheme(
         QLatin1String(kAppId), QIcon(QStringLiteral(":/icons/%1.svg").arg(QLatin1String(kAppId)))));
@@ -124,6 +127,12 @@ bool TDesktop::eventFilter(QObject *watched, QEvent *event)
     if (watched == m_form && event->type() == QEvent::Close) {
         // Quietly: closing never asks or reports anything.
         KeepSession();
+    } else if (watched == Universe && event->type() == QEvent::ToolTip &&
+               Universe->PlanetCount() > 0) {
+        // The view's hint is for the first, empty screen; over a system it
+        // would only hide the picture.
+        QToolTip::hideText();
+        return true;
     } else if (watched == Universe && event->type() == QEvent::KeyPress) {
         const auto *key = static_cast<QKeyEvent *>(event);
         const bool menuKey = key->key() == Qt::Key_Menu && key->modifiers() == Qt::NoModifier;
@@ -197,7 +206,7 @@ bool TDesktop::KeepSession()
 bool TDesktop::ReopenSession()
 {
     const QString path = SessionPath();
-    if (!m_form->OpenSystem(path))
+    if (!m_form->OpenSystem(path, QStringLiteral("reopen last session")))
         return false;
     m_kept = FormatSystem(m_form->CurrentSystem());
     return true;
@@ -210,6 +219,8 @@ void TDesktop::SavePictureClick()
     dialog.setObjectName(QStringLiteral("SavePictureDialog"));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setDefaultSuffix(QStringLiteral("png"));
+    if (!m_form->SystemName().isEmpty())
+        dialog.selectFile(m_form->SystemName() + QStringLiteral(".png"));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return;
     SavePicture(dialog.selectedFiles().front());

@@ -3,11 +3,13 @@
 // shown as numbers and plotted with Qt Charts.
 #include "ui/diagnostics.h"
 
+#include "core/history.h"
 #include "platform/application.h"
 #include "platform/numtext.h"
 #include "ui/main.h"
 #include "ui/solarsystem.h"
 
+#include <QCategoryAxis>
 #include <QChart>
 #include <QChartView>
 #include <QDir>
@@ -15,14 +17,12 @@
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineSeries>
-#include <QLocale>
-#include <QLogValueAxis>
 #include <QPushButton>
 #include <QSaveFile>
 #include <QVBoxLayout>
-#include <QValueAxis>
 
 #include <algorithm>
 #include <cfenv>
@@ -60,9 +60,15 @@ std::optional<double> Relative(double change, double scale)
     return r;
 }
 
+// A relative change in the program's number format, to four significant
+// digits: more would be the rounding's noise.
 QString ChangeText(const std::optional<double> &change)
 {
-    return change ? QLocale().toString(*change, 'e', 3) : QStringLiteral("—");
+    if (!change)
+        return QStringLiteral("—");
+    const double rounded = QString::number(*change, 'e', 3).toDouble();
+    // Rounding up past the largest double leaves the change as it is.
+    return RealToText(std::isfinite(rounded) ? rounded : *change);
 }
 
 QString FigureText(double value, const char *unit)
@@ -76,17 +82,44 @@ QString Number(const std::optional<double> &value)
     return value ? QString::number(*value, 'g', 17) : QString();
 }
 
-double Years(double seconds) { return seconds / kSecondsPerYear; }
+// The time axis' units: the largest of which the record spans two or more.
+struct TimeUnit {
+    double seconds;
+    const char *title;
+};
+const TimeUnit kTimeUnits[] = {{kSecondsPerYear, "simulated time (years)"},
+                               {kSecondsPerDay, "simulated time (days)"},
+                               {3600, "simulated time (hours)"},
+                               {1, "simulated time (seconds)"}};
 
-// A powers-of-ten range around [low, high] for the logarithmic axis.
-void LogRange(QLogValueAxis *axis, double low, double high)
+const TimeUnit &UnitFor(double span)
 {
-    double bottom = std::pow(10.0, std::floor(std::log10(low)));
-    double top = std::pow(10.0, std::ceil(std::log10(high)));
-    if (!(top > bottom))
-        top = bottom * 10;
-    axis->setRange(bottom, top);
+    for (const TimeUnit &unit : kTimeUnits)
+        if (span >= 2 * unit.seconds)
+            return unit;
+    return kTimeUnits[std::size(kTimeUnits) - 1];
 }
+
+// An axis labelled at its ticks, which lie at 0, 1, … in the plot's units.
+QCategoryAxis *TickedAxis()
+{
+    auto *axis = new QCategoryAxis;
+    axis->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+    return axis;
+}
+
+void SetTicks(QCategoryAxis *axis, const TAxisTicks &ticks, double (*value)(double))
+{
+    for (const QString &label : axis->categoriesLabels())
+        axis->remove(label);
+    axis->setStartValue(0);
+    for (int i = 0; i < ticks.count; ++i)
+        axis->append(RealToText(value(ticks.Value(i))), i);
+    axis->setRange(0, ticks.count - 1);
+}
+
+double Same(double value) { return value; }
+double PowerOfTen(double exponent) { return std::pow(10.0, exponent); }
 
 QChartView *MakeChartView(QWidget *owner, const QString &name, const QString &title)
 {
@@ -101,15 +134,38 @@ QChartView *MakeChartView(QWidget *owner, const QString &name, const QString &ti
     return view;
 }
 
-QValueAxis *TimeAxis()
+} // namespace
+
+TAxisTicks RoundTicks(double low, double high)
 {
-    auto *axis = new QValueAxis;
-    axis->setTitleText(QStringLiteral("simulated time (years)"));
-    axis->setLabelFormat(QStringLiteral("%.3g"));
-    return axis;
+    if (!(high > low)) {
+        const double half = std::max(std::fabs(low) * 1e-9, 1e-16);
+        low -= half;
+        high += half;
+    }
+    const double base = std::pow(10.0, std::floor(std::log10((high - low) / kAxisSteps)));
+    TAxisTicks ticks;
+    for (const double multiple : {1.0, 2.0, 5.0, 10.0, 20.0}) {
+        ticks.step = base * multiple;
+        ticks.first = std::floor(low / ticks.step);
+        const double last = std::ceil(high / ticks.step);
+        ticks.count = int(last - ticks.first) + 1;
+        if (ticks.count <= kAxisSteps + 1)
+            break;
+    }
+    return ticks;
 }
 
-} // namespace
+TAxisTicks DecadeTicks(double low, double high)
+{
+    double first = std::floor(low), last = std::ceil(high);
+    if (!(last > first))
+        last = first + 1;
+    const double step = std::ceil((last - first) / kAxisSteps);
+    first = std::floor(first / step);
+    last = std::ceil(last / step);
+    return {first, step, int(last - first) + 1};
+}
 
 QString ElapsedText(double seconds)
 {
@@ -144,7 +200,8 @@ TDrift Drift(const TConserved &reference, const TConserved &now)
     return d;
 }
 
-TDiagnostics::TDiagnostics(QWidget *owner) : QWidget(owner, Qt::Window)
+TDiagnostics::TDiagnostics(QWidget *owner, const THistory &history)
+    : QWidget(owner, Qt::Window), m_history(history)
 {
     setObjectName(QStringLiteral("Diagnostics"));
     setWindowTitle(QStringLiteral("Diagnostics"));
@@ -202,20 +259,28 @@ TDiagnostics::TDiagnostics(QWidget *owner) : QWidget(owner, Qt::Window)
     buttons->addWidget(m_reset);
     buttons->addWidget(m_export);
     buttons->addStretch(1);
-    connect(m_reset, &QPushButton::clicked, this, Reported(this, &TDiagnostics::ResetReference));
+    connect(m_reset, &QPushButton::clicked, this, Reported(this, &TDiagnostics::ResetClick));
     connect(m_export, &QPushButton::clicked, this, Reported(this, &TDiagnostics::ExportClick));
 
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(figures);
+    layout->addLayout(buttons);
+    CreatePlots(layout);
+
+    m_folder = QDir::currentPath();
+    ResetReference();
+}
+
+void TDiagnostics::CreatePlots(QVBoxLayout *layout)
+{
     QChartView *energyView = MakeChartView(this, QStringLiteral("EnergyChart"),
                                            QStringLiteral("Relative energy error |ΔE/E₀|"));
     m_energySeries = new QLineSeries;
     m_energySeries->setName(QStringLiteral("|ΔE/E₀|"));
     energyView->chart()->addSeries(m_energySeries);
-    m_energyTime = TimeAxis();
-    m_energyAxis = new QLogValueAxis;
-    m_energyAxis->setBase(10);
-    m_energyAxis->setLabelFormat(QStringLiteral("%.0e"));
-    m_energyAxis->setMinorTickCount(-1);
-    m_energyAxis->setMinorGridLineVisible(false);
+    // Logarithmic, in decades: its ticks are powers of ten.
+    m_energyTime = TickedAxis();
+    m_energyAxis = TickedAxis();
     energyView->chart()->addAxis(m_energyTime, Qt::AlignBottom);
     energyView->chart()->addAxis(m_energyAxis, Qt::AlignLeft);
     m_energySeries->attachAxis(m_energyTime);
@@ -228,9 +293,8 @@ TDiagnostics::TDiagnostics(QWidget *owner) : QWidget(owner, Qt::Window)
     m_angularSeries->setName(QStringLiteral("Δ|L|/Σm|r−R||v|"));
     m_momentumSeries = new QLineSeries;
     m_momentumSeries->setName(QStringLiteral("Δ|P|/Σm|v|"));
-    m_driftTime = TimeAxis();
-    m_drift = new QValueAxis;
-    m_drift->setLabelFormat(QStringLiteral("%.1e"));
+    m_driftTime = TickedAxis();
+    m_drift = TickedAxis();
     driftView->chart()->addAxis(m_driftTime, Qt::AlignBottom);
     driftView->chart()->addAxis(m_drift, Qt::AlignLeft);
     for (QLineSeries *series : {m_angularSeries, m_momentumSeries}) {
@@ -238,15 +302,8 @@ TDiagnostics::TDiagnostics(QWidget *owner) : QWidget(owner, Qt::Window)
         series->attachAxis(m_driftTime);
         series->attachAxis(m_drift);
     }
-
-    auto *layout = new QVBoxLayout(this);
-    layout->addLayout(figures);
-    layout->addLayout(buttons);
     layout->addWidget(energyView, 1);
     layout->addWidget(driftView, 1);
-
-    m_folder = QDir::currentPath();
-    ResetReference();
 }
 
 void TDiagnostics::showEvent(QShowEvent *event)
@@ -255,20 +312,127 @@ void TDiagnostics::showEvent(QShowEvent *event)
     Reported(this, &TDiagnostics::Sample)();
 }
 
+void TDiagnostics::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier)
+        close();
+    else
+        QWidget::keyPressEvent(event);
+}
+
+int64_t TDiagnostics::Moment() const { return m_history.Dropped() + m_history.Current(); }
+
+void TDiagnostics::ResetClick()
+{
+    ResetReference();
+    // Pressed at the moment shown: the reference holds from it.
+    PlaceReference(Moment());
+}
+
 void TDiagnostics::ResetReference()
 {
     if (!Universe)
         return;
     const QuietFlags quiet;
+    StoreRecord();
+    m_epoch = -1;
     m_reference = Conserved(*Universe);
     m_referenceElapsed = Universe->FElapsed;
     m_referenceAt->setText(ElapsedText(m_referenceElapsed));
     m_samples.clear();
+    m_later.clear();
     m_plotted = 0;
     for (QLineSeries *series : {m_energySeries, m_momentumSeries, m_angularSeries})
         series->clear();
     if (isVisible())
         Sample();
+    else
+        Plot();
+}
+
+// The current reference's record goes back to it.
+void TDiagnostics::StoreRecord()
+{
+    if (m_epoch < 0)
+        return;
+    std::vector<TDiagnosticSample> &kept = m_epochs[size_t(m_epoch)].samples;
+    kept = std::move(m_samples);
+    kept.insert(kept.end(), m_later.begin(), m_later.end());
+    m_samples.clear();
+    m_later.clear();
+}
+
+void TDiagnostics::PlaceReference(int64_t from)
+{
+    auto at = std::lower_bound(m_epochs.begin(), m_epochs.end(), from,
+                               [](const Epoch &e, int64_t moment) { return e.from < moment; });
+    if (at != m_epochs.end() && at->from == from)
+        at = m_epochs.erase(at);
+    at = m_epochs.insert(at, Epoch{from, m_reference, m_referenceElapsed, {}});
+    m_epoch = int(at - m_epochs.begin());
+    // What was taken while the reference waited belongs to its first moment.
+    for (TDiagnosticSample &s : m_samples)
+        s.moment = std::max(s.moment, from);
+}
+
+void TDiagnostics::TimelineChanged()
+{
+    if (m_history.Count() == 0)
+        return;
+    const int64_t now = Moment();
+    m_later.clear();
+    // References placed beyond the moment shown went with the moments they held from.
+    while (!m_epochs.empty() && m_epochs.back().from > now) {
+        if (m_epoch == int(m_epochs.size()) - 1)
+            m_epoch = -1;
+        m_epochs.pop_back();
+    }
+    if (m_epoch < 0)
+        PlaceReference(now);
+    // Of the references from before the history's oldest moment, the last
+    // still holds there; the others are of moments no longer kept.
+    size_t gone = 0;
+    while (gone + 1 < m_epochs.size() && m_epochs[gone + 1].from <= m_history.Dropped())
+        ++gone;
+    m_epochs.erase(m_epochs.begin(), m_epochs.begin() + std::ptrdiff_t(gone));
+    m_epoch -= int(gone);
+}
+
+void TDiagnostics::MovedTo()
+{
+    if (m_history.Count() == 0)
+        return;
+    const int64_t now = Moment();
+    if (m_epoch < 0)
+        PlaceReference(now);
+    // The reference that held at that moment: the last placed at or before it.
+    int held = m_epoch;
+    for (size_t i = 0; i < m_epochs.size() && m_epochs[i].from <= now; ++i)
+        held = int(i);
+    if (held != m_epoch) {
+        StoreRecord();
+        Epoch &e = m_epochs[size_t(held)];
+        m_epoch = held;
+        m_reference = e.reference;
+        m_referenceElapsed = e.elapsed;
+        m_referenceAt->setText(ElapsedText(m_referenceElapsed));
+        m_samples = std::move(e.samples);
+        e.samples.clear();
+    }
+    // The record up to the moment shown; the rest waits for going forward.
+    m_samples.insert(m_samples.end(), m_later.begin(), m_later.end());
+    const auto later =
+        std::partition_point(m_samples.begin(), m_samples.end(),
+                             [now](const TDiagnosticSample &s) { return s.moment <= now; });
+    m_later.assign(later, m_samples.end());
+    m_samples.erase(later, m_samples.end());
+    m_plotted = 0;
+    for (QLineSeries *series : {m_energySeries, m_momentumSeries, m_angularSeries})
+        series->clear();
+    if (isVisible())
+        Sample();
+    else
+        Plot();
 }
 
 void TDiagnostics::Sample()
@@ -278,15 +442,17 @@ void TDiagnostics::Sample()
     const QuietFlags quiet;
     TDiagnosticSample s;
     s.elapsed = Universe->FElapsed;
+    s.moment = Moment();
     s.figures = Conserved(*Universe);
     s.drift = Drift(m_reference, s.figures);
-    // A second look at the same moment replaces the first.
-    if (!m_samples.empty() && m_samples.back().elapsed == s.elapsed) {
+    // A second look at the same moment, or at another at the same time (a
+    // change that moves no time), replaces the first.
+    if (!m_samples.empty() &&
+        (m_samples.back().moment == s.moment || m_samples.back().elapsed == s.elapsed)) {
         m_samples.back() = s;
-        m_plotted = std::min(m_plotted, m_samples.size() - 1);
+        m_plotted = 0;
         for (QLineSeries *series : {m_energySeries, m_momentumSeries, m_angularSeries})
-            if (series->count() > int(m_plotted))
-                series->removePoints(int(m_plotted), series->count() - int(m_plotted));
+            series->clear();
     } else {
         m_samples.push_back(s);
     }
@@ -326,54 +492,84 @@ void TDiagnostics::Thin()
         series->clear();
 }
 
+namespace {
+
+// An error as the energy plot shows it: its size, no less than the floor.
+double ShownError(double error) { return std::max(std::fabs(error), kErrorFloor); }
+
+} // namespace
+
+// The axes span the record every time it changes, from the reference on:
+// the time in the largest unit it holds two of, the energy error in whole
+// decades, the drifts (and the reference's own zero) at round steps.
 void TDiagnostics::Plot()
 {
-    QList<QPointF> energy, momentum, angular;
-    for (size_t i = m_plotted; i < m_samples.size(); ++i) {
-        const TDiagnosticSample &s = m_samples[i];
-        const double t = Years(s.elapsed);
-        if (s.drift.energy && *s.drift.energy != 0)
-            energy << QPointF(t, std::max(std::fabs(*s.drift.energy), kErrorFloor));
-        if (s.drift.momentum)
-            momentum << QPointF(t, *s.drift.momentum);
-        if (s.drift.angularMomentum)
-            angular << QPointF(t, *s.drift.angularMomentum);
-    }
-    m_plotted = m_samples.size();
-    m_energySeries->append(energy);
-    m_momentumSeries->append(momentum);
-    m_angularSeries->append(angular);
-
-    // The axes span what is plotted.
-    const double start = Years(m_referenceElapsed);
-    double end = m_samples.empty() ? start : Years(m_samples.back().elapsed);
-    if (!(end > start))
-        end = start + 1.0 / 365.25;
-    for (QValueAxis *time : {m_energyTime, m_driftTime}) {
-        time->setRange(std::min(start, end), std::max(start, end));
-        time->applyNiceNumbers();
-    }
-    double low = 0, high = 0;
-    double driftLow = 0, driftHigh = 0;
+    double tLow = m_referenceElapsed, tHigh = m_referenceElapsed;
+    double eLow = 0, eHigh = 0, dLow = 0, dHigh = 0;
     for (const TDiagnosticSample &s : m_samples) {
+        tLow = std::min(tLow, s.elapsed);
+        tHigh = std::max(tHigh, s.elapsed);
         if (s.drift.energy && *s.drift.energy != 0) {
-            const double e = std::max(std::fabs(*s.drift.energy), kErrorFloor);
-            low = low == 0 ? e : std::min(low, e);
-            high = std::max(high, e);
+            const double e = ShownError(*s.drift.energy);
+            eLow = eLow == 0 ? e : std::min(eLow, e);
+            eHigh = std::max(eHigh, e);
         }
         for (const std::optional<double> &d : {s.drift.momentum, s.drift.angularMomentum}) {
             if (d) {
-                driftLow = std::min(driftLow, *d);
-                driftHigh = std::max(driftHigh, *d);
+                dLow = std::min(dLow, *d);
+                dHigh = std::max(dHigh, *d);
             }
         }
     }
-    if (high > 0)
-        LogRange(m_energyAxis, low, high);
-    if (!(driftHigh > driftLow))
-        driftHigh = driftLow + 1e-16;
-    m_drift->setRange(driftLow, driftHigh);
-    m_drift->applyNiceNumbers();
+    // Before any time has run the time axis spans a day from the reference.
+    if (!(tHigh > tLow))
+        tHigh = tLow + kSecondsPerDay;
+    const TimeUnit &unit = UnitFor(tHigh - tLow);
+    const TAxisTicks time = RoundTicks(tLow / unit.seconds, tHigh / unit.seconds);
+    // With no error at all, the decades just above the floor.
+    const double floor = std::log10(kErrorFloor);
+    const TAxisTicks energy = eHigh > 0 ? DecadeTicks(std::log10(eLow), std::log10(eHigh))
+                                        : DecadeTicks(floor, floor + 2);
+    const TAxisTicks drift = RoundTicks(dLow, dHigh);
+    if (!(time == m_timeTicks && unit.seconds == m_timeUnit && energy == m_energyTicks &&
+          drift == m_driftTicks)) {
+        Rebuild(time, unit.seconds, energy, drift);
+        m_energyTime->setTitleText(QString::fromUtf8(unit.title));
+        m_driftTime->setTitleText(QString::fromUtf8(unit.title));
+    }
+
+    QList<QPointF> errors, momentum, angular;
+    for (size_t i = m_plotted; i < m_samples.size(); ++i) {
+        const TDiagnosticSample &s = m_samples[i];
+        const double t = m_timeTicks.Plotted(s.elapsed / m_timeUnit);
+        if (s.drift.energy && *s.drift.energy != 0)
+            errors << QPointF(t, m_energyTicks.Plotted(std::log10(ShownError(*s.drift.energy))));
+        if (s.drift.momentum)
+            momentum << QPointF(t, m_driftTicks.Plotted(*s.drift.momentum));
+        if (s.drift.angularMomentum)
+            angular << QPointF(t, m_driftTicks.Plotted(*s.drift.angularMomentum));
+    }
+    m_plotted = m_samples.size();
+    m_energySeries->append(errors);
+    m_momentumSeries->append(momentum);
+    m_angularSeries->append(angular);
+}
+
+// New ticks: the axes are labelled afresh and the series drawn again in them.
+void TDiagnostics::Rebuild(const TAxisTicks &time, double timeUnit, const TAxisTicks &energy,
+                           const TAxisTicks &drift)
+{
+    m_timeTicks = time;
+    m_timeUnit = timeUnit;
+    m_energyTicks = energy;
+    m_driftTicks = drift;
+    SetTicks(m_energyTime, time, Same);
+    SetTicks(m_driftTime, time, Same);
+    SetTicks(m_energyAxis, energy, PowerOfTen);
+    SetTicks(m_drift, drift, Same);
+    m_plotted = 0;
+    for (QLineSeries *series : {m_energySeries, m_momentumSeries, m_angularSeries})
+        series->clear();
 }
 
 QByteArray TDiagnostics::SeriesCsv() const
@@ -408,6 +604,8 @@ QString TDiagnostics::ExportSeries(const QString &path) const
     return {};
 }
 
+void TDiagnostics::SetExportName(const QString &name) { m_exportName = name; }
+
 void TDiagnostics::ExportClick()
 {
     QFileDialog dialog(this, QStringLiteral("Export series"), m_folder,
@@ -416,6 +614,8 @@ void TDiagnostics::ExportClick()
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setDefaultSuffix(QStringLiteral("csv"));
+    if (!m_exportName.isEmpty())
+        dialog.selectFile(m_exportName + QStringLiteral(".csv"));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return;
     const QString path = dialog.selectedFiles().front();

@@ -9,16 +9,17 @@
 #include <QString>
 #include <QWidget>
 
+#include <cstdint>
 #include <optional>
 #include <vector>
 
-class QChart;
+class QCategoryAxis;
 class QChartView;
 class QLabel;
 class QLineSeries;
-class QLogValueAxis;
 class QPushButton;
-class QValueAxis;
+class QVBoxLayout;
+class THistory;
 
 // Simulated seconds as years of 365.25 days, days and h:mm:ss, whole seconds
 // (cut, not rounded): "2 y 40 d 3:04:05". Negative times get a minus sign.
@@ -42,18 +43,42 @@ TDrift Drift(const TConserved &reference, const TConserved &now);
 // One point of the record: the figures after a tick.
 struct TDiagnosticSample {
     double elapsed = 0; // simulated seconds
+    int64_t moment = 0; // the history's moment, counted from its first ever
     TConserved figures;
     TDrift drift;
 };
 
+// The ticks of a plot's axis: count of them at first + 0, 1, … steps, at
+// round values. The plot draws in steps from the first tick, so that the
+// axis spans a few units whatever the data's size (Qt Charts takes an axis
+// shorter than 1e-12 for an empty one and stops relabelling it).
+struct TAxisTicks {
+    double first = 0; // the first tick's value in steps: a whole number
+    double step = 1;
+    int count = 2;
+    double Value(int i) const { return (first + i) * step; }
+    double Plotted(double value) const { return value / step - first; }
+    bool operator==(const TAxisTicks &) const = default;
+};
+// At most this many steps between an axis' first and last tick.
+inline constexpr int kAxisSteps = 6;
+// Ticks at a round step (1, 2 or 5 times a power of ten) from at or below
+// low to at or above high; a span of nothing gets one around it.
+TAxisTicks RoundTicks(double low, double high);
+// Ticks at whole powers of ten, in exponents, over [low, high] (exponents
+// too): a step of one decade, or of several where there are many.
+TAxisTicks DecadeTicks(double low, double high);
+
 // The window. It takes a reference whenever it is told to (the main window
-// tells it when a file is opened or a body edited) and a sample whenever it
-// is asked to; the main window asks after every tick while it is visible, so
-// a hidden window costs nothing.
+// tells it when a file is opened, a body edited or the integrator changed)
+// and a sample whenever it is asked to; the main window asks after every
+// tick while it is visible, so a hidden window costs nothing. It follows the
+// way back: each reference holds from a moment of the history on, and going
+// to a moment brings back the reference and the record as they were there.
 class TDiagnostics : public QWidget {
     Q_OBJECT
 public:
-    explicit TDiagnostics(QWidget *owner);
+    TDiagnostics(QWidget *owner, const THistory &history);
 
     const std::vector<TDiagnosticSample> &Samples() const { return m_samples; }
     const TConserved &Reference() const { return m_reference; }
@@ -66,32 +91,67 @@ public:
     // goes, so a long run keeps its whole span at a coarser spacing.
     static constexpr size_t kMaxSamples = 20000;
 
+    // The name the export dialog proposes, without its extension.
+    void SetExportName(const QString &name);
+
 public slots:
     // The current figures become the reference; the record starts again.
+    // The reference holds from the moment the history next reaches on.
     void ResetReference();
     // Takes the current figures into the numbers, the record and the plots.
     void Sample();
     void ExportClick();
+    // The history now ends at the moment shown (a change, a tick, a run
+    // begun): what lay beyond it is gone.
+    void TimelineChanged();
+    // The history shows another of its moments.
+    void MovedTo();
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
+    // A reference, the moment of the history it holds from, and its record
+    // while another reference is the current one.
+    struct Epoch {
+        int64_t from;
+        TConserved reference;
+        double elapsed;
+        std::vector<TDiagnosticSample> samples;
+    };
+
+    void CreatePlots(QVBoxLayout *layout);
+    void ResetClick();
+    int64_t Moment() const;
+    void PlaceReference(int64_t from);
+    void StoreRecord();
     void ShowNumbers(const TDiagnosticSample &sample);
     void Plot();
+    void Rebuild(const TAxisTicks &time, double timeUnit, const TAxisTicks &energy,
+                 const TAxisTicks &drift);
     void Thin();
 
+    const THistory &m_history;
     TConserved m_reference;
     double m_referenceElapsed = 0;
-    std::vector<TDiagnosticSample> m_samples;
+    // The record up to the moment shown, and after it (kept for going forward).
+    std::vector<TDiagnosticSample> m_samples, m_later;
+    // The references by their moments; m_epoch is the current one's index, or
+    // -1 while it waits for the moment it holds from.
+    std::vector<Epoch> m_epochs;
+    int m_epoch = -1;
     QString m_folder; // where the export dialog starts: the last folder used
+    QString m_exportName;
 
     QLabel *m_elapsed, *m_referenceAt, *m_energy, *m_momentum, *m_angular;
     QLabel *m_dateLabel, *m_date;
     QLabel *m_energyChange, *m_momentumChange, *m_angularChange;
     QPushButton *m_reset, *m_export;
     QLineSeries *m_energySeries, *m_momentumSeries, *m_angularSeries;
-    QValueAxis *m_energyTime, *m_driftTime, *m_drift;
-    QLogValueAxis *m_energyAxis;
-    size_t m_plotted = 0; // samples already in the series
+    QCategoryAxis *m_energyTime, *m_driftTime, *m_energyAxis, *m_drift;
+    // What the axes show now; the series are drawn in their steps.
+    TAxisTicks m_timeTicks, m_energyTicks, m_driftTicks;
+    double m_timeUnit = 0; // seconds per unit of the time axis; 0 before the first plot
+    size_t m_plotted = 0;  // samples already in the series
 };

@@ -6,6 +6,7 @@
 #include "core/history.h"
 #include "ui/diagnostics.h"
 
+#include <QKeyEvent>
 #include <QLabel>
 #include <QSignalBlocker>
 #include <QSlider>
@@ -57,17 +58,21 @@ void THistoryWindow::ShowMoment(int i)
     case THistory::Kind::Change:
         what = e.name.left(1).toUpper() + e.name.mid(1);
         break;
-    case THistory::Kind::Tick: {
-        int k = i;
-        while (k > 0 && m_history->At(k - 1).kind == THistory::Kind::Tick &&
-               m_history->At(k - 1).run == e.run)
-            --k;
-        what = QStringLiteral("Tick %1 of a run").arg(i - k + 1);
+    case THistory::Kind::Tick:
+        // Counted from the run's first tick, kept or dropped.
+        what = QStringLiteral("Tick %1 of a run").arg(m_history->TickOfRun(i));
         break;
-    }
     }
     Moment->setText(QStringLiteral("%1 of %2 · %3 · simulated time %4")
                         .arg(i + 1)
                         .arg(m_history->Count())
                         .arg(what, ElapsedText(e.state.elapsed)));
+}
+
+void THistoryWindow::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier)
+        close();
+    else
+        QWidget::keyPressEvent(event);
 }

@@ -24,6 +24,10 @@ signals:
     // The user moved the slider to entry i.
     void jumpRequested(int i);
 
+protected:
+    // Escape closes it, as it does a dialog.
+    void keyPressEvent(QKeyEvent *event) override;
+
 private:
     const THistory *m_history = nullptr;
     void ShowMoment(int i);

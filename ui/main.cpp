@@ -101,6 +101,7 @@ TForm1::TForm1()
     ResetHistory();
     new TDesktop(this); // owned by the window
     new TViewControl(this); // owned by the window
+    CreateQuitAction();
     m_alive = true;
 }
 

@@ -52,11 +52,17 @@ public:
 
     // Systems kept in files (ui/mainfile.cpp). Opening stops a running
     // simulation and replaces the whole system only if the whole file is
-    // good; each reports its failure in one message and returns false.
-    bool OpenSystem(const QString &path);
+    // good; each reports its failure in one message and returns false. The
+    // way back names the opening change, "open" and the system's title or
+    // file name unless told otherwise.
+    bool OpenSystem(const QString &path, const QString &changeName = {});
     // The same for a system the program made, named by its title.
     bool OpenMadeSystem(const TSystem &system);
     bool SaveSystem(const QString &path);
+    // The name the save dialogs propose, without its extension: the file the
+    // system was opened from or last saved to, else its title; empty for a
+    // system of the user's own that was never saved.
+    QString SystemName() const { return m_systemName; }
     // The system on screen as a file keeps it.
     TSystem CurrentSystem() const;
     // The view's context menu: the examples, opening and saving, the
@@ -86,7 +92,12 @@ signals:
     void SystemOpened();
     // The editor has resolved its body again (it may be another).
     void EditorBodyShown();
-
+    // The history now ends at the moment shown: a change, a tick or a run
+    // begun was kept, and what could be redone may be gone.
+    void TimelineChanged();
+    // Another of the history's moments is shown: Undo, Redo, Back, Forward
+    // or the History window's slider.
+    void MovedInHistory();
 
 public slots:
     void FormCreate();
@@ -125,6 +136,8 @@ private:
     void ShowTickProgress(double done);
     void StopRun();
     void CreateSystemMenu();
+    void CreateQuitAction();
+    void SetSystemName(const QString &name);
     void OpenSystemClick();
     void ReplaceSystem(const TSystem &system, const QString &changeName);
     void SaveSystemClick();
@@ -145,11 +158,13 @@ private:
     bool m_alive = false;    // false while being built or torn down: no handler runs
     QString m_reportedTrack; // the invalid track text whose message was shown
     QString m_systemFolder;  // where the file dialogs start: the last folder used
+    QString m_systemName;    // what the save dialogs propose
     std::unique_ptr<THistory> m_history;
     QString m_trackText; // the Track field's text as the history last saw it
-    QAction *m_undo = nullptr, *m_redo = nullptr, *m_backTick = nullptr,
-            *m_forwardTick = nullptr, *m_historyAction = nullptr;
+    QAction *m_undo = nullptr, *m_redo = nullptr, *m_backTick = nullptr, *m_forwardTick = nullptr,
+            *m_historyAction = nullptr;
     THistoryWindow *m_historyWindow = nullptr; // a child window, made on first use
+    bool m_jumping = false;                    // JumpTo is showing another moment
     // The Integrator submenu's actions; the elapsed time over the view's
     // corner; the diagnostics, a window of its own owned by this one.
     QActionGroup *m_integrators = nullptr;

@@ -12,7 +12,10 @@
 #include <QEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QScreen>
 #include <QSettings>
+
+#include <algorithm>
 
 namespace {
 
@@ -43,6 +46,30 @@ protected:
 private:
     std::function<void()> m_changed;
 };
+
+// Puts window beside main, on its right or else on its left, where the
+// screen has room for the whole of it; elsewhere it opens where the window
+// system puts it.
+void PlaceBeside(QWidget *window, const QWidget *main)
+{
+    const QScreen *screen = main->screen();
+    if (!screen)
+        return;
+    const QRect area = screen->availableGeometry();
+    const QRect beside = main->frameGeometry();
+    // Before its first showing a window knows no frame of its own: the main
+    // window's tells how much it adds.
+    const QSize frame = beside.size() - main->size();
+    const QSize size = window->size() + frame;
+    if (size.height() > area.height())
+        return;
+    constexpr int kGap = 8;
+    const int top = std::max(area.top(), std::min(beside.top(), area.bottom() + 1 - size.height()));
+    if (beside.right() + kGap + size.width() <= area.right())
+        window->move(beside.right() + 1 + kGap, top);
+    else if (beside.left() - kGap - size.width() >= area.left())
+        window->move(beside.left() - kGap - size.width(), top);
+}
 
 } // namespace
 
@@ -76,8 +103,10 @@ void TForm1::CreateAccuracyMenu()
                         return;
                     BeginChange();
                     Universe->FIntegrator = integrator;
-                    // What one integrator carried means nothing to another.
+                    // What one integrator carried means nothing to another;
+                    // its accuracy is a series of its own.
                     Universe->FIntegratorState = TIntegratorState{};
+                    m_diagnostics->ResetReference();
                     CommitChange(QStringLiteral("integrator ") + QString(caption).remove('&'));
                 }));
     }
@@ -110,16 +139,23 @@ void TForm1::CreateAccuracyMenu()
         if (!m_elapsed->isHidden())
             PlaceElapsed();
     });
-    connect(this, &TForm1::SystemChanged, this, [this] {
-        if (!m_elapsed->isHidden())
-            PlaceElapsed();
-    });
+    for (auto changed : {&TForm1::SystemChanged, &TForm1::MovedInHistory})
+        connect(this, changed, this, [this] {
+            if (!m_elapsed->isHidden())
+                PlaceElapsed();
+        });
 
-    // The diagnostics take their reference when the bodies change, shown or
-    // not, and their figures after each tick only while they are shown.
-    m_diagnostics = new TDiagnostics(this);
+    // The diagnostics take their reference when the bodies or the integrator
+    // change, shown or not, and their figures after each tick only while
+    // they are shown; they follow the way back to the reference and the
+    // record of the moment shown.
+    m_diagnostics = new TDiagnostics(this, *m_history);
     connect(this, &TForm1::SystemChanged, m_diagnostics,
             Reported(m_diagnostics, &TDiagnostics::ResetReference));
+    connect(this, &TForm1::TimelineChanged, m_diagnostics,
+            Reported(m_diagnostics, &TDiagnostics::TimelineChanged));
+    connect(this, &TForm1::MovedInHistory, m_diagnostics,
+            Reported(m_diagnostics, &TDiagnostics::MovedTo));
     connect(this, &TForm1::Ticked, m_diagnostics, Reported([this] {
                 if (m_diagnostics->isVisible())
                     m_diagnostics->Sample();
@@ -127,6 +163,8 @@ void TForm1::CreateAccuracyMenu()
     auto *diagnostics = SystemMenu->addAction(QStringLiteral("&Diagnostics…"));
     diagnostics->setObjectName(QStringLiteral("ShowDiagnostics"));
     connect(diagnostics, &QAction::triggered, this, [this] {
+        if (m_diagnostics->isHidden())
+            PlaceBeside(m_diagnostics, this);
         m_diagnostics->show();
         m_diagnostics->raise();
         m_diagnostics->activateWindow();

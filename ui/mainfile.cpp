@@ -6,8 +6,9 @@
 #include "core/tick.h"
 #include "platform/application.h"
 #include "platform/numtext.h"
-#include "ui/fileio.h"
 #include "ui/desktop.h"
+#include "ui/diagnostics.h"
+#include "ui/fileio.h"
 #include "ui/main.h"
 #include "ui/solarsystem.h"
 #include "ui/systemfile.h"
@@ -134,10 +135,33 @@ void TForm1::CreateSystemMenu()
     Universe->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(Universe, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &at) { SystemMenu->popup(Universe->mapToGlobal(at)); });
+    // Shown while the system has no body (TDesktop holds it back otherwise),
+    // so that the first, empty screen says where everything starts.
     Universe->setToolTip(QStringLiteral(
-        "Right-click for example systems, Open system… (Ctrl+O) and Save system as… (Ctrl+S)"));
+        "Right-click for the example systems, Open system… (Ctrl+O), Save system as… (Ctrl+S) "
+        "and the rest: the integrator, the diagnostics, Undo and the history"));
     m_systemFolder = QDir::currentPath();
     CreateAccuracyMenu();
+}
+
+// Last in the view's menu, after whatever else it holds: Quit, as the Exit
+// button, also with Ctrl+Q from the program's other windows.
+void TForm1::CreateQuitAction()
+{
+    auto *quit = new QAction(QStringLiteral("&Quit"), this);
+    quit->setObjectName(QStringLiteral("Quit"));
+    quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    quit->setShortcutContext(Qt::ApplicationShortcut);
+    connect(quit, &QAction::triggered, this, Reported(this, &TForm1::ExitClick));
+    addAction(quit);
+    SystemMenu->addSeparator();
+    SystemMenu->addAction(quit);
+}
+
+void TForm1::SetSystemName(const QString &name)
+{
+    m_systemName = name;
+    m_diagnostics->SetExportName(name);
 }
 
 void TForm1::OpenSystemClick()
@@ -159,6 +183,8 @@ void TForm1::SaveSystemClick()
     dialog.setObjectName(QStringLiteral("SaveSystemDialog"));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setDefaultSuffix(QLatin1String(kSystemExtension));
+    if (!m_systemName.isEmpty())
+        dialog.selectFile(m_systemName + QLatin1Char('.') + QLatin1String(kSystemExtension));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return;
     const QString path = dialog.selectedFiles().front();
@@ -166,7 +192,7 @@ void TForm1::SaveSystemClick()
     SaveSystem(path);
 }
 
-bool TForm1::OpenSystem(const QString &path)
+bool TForm1::OpenSystem(const QString &path, const QString &changeName)
 {
     TSystem system;
     QString problem;
@@ -182,8 +208,17 @@ bool TForm1::OpenSystem(const QString &path)
                               .arg(QDir::toNativeSeparators(path), problem));
         return false;
     }
-    ReplaceSystem(system, QStringLiteral("open ") +
-                              (system.title.isEmpty() ? QFileInfo(path).fileName() : system.title));
+    ReplaceSystem(system, !changeName.isEmpty() ? changeName
+                          : system.title.isEmpty()
+                              ? QStringLiteral("open ") + QFileInfo(path).fileName()
+                              : QStringLiteral("open ") + system.title);
+    // What the save dialogs propose: a file of the user's by its own name; a
+    // built-in example, or the kept session, by the system's title (without
+    // the '/' a file name cannot hold).
+    if (!path.startsWith(QLatin1Char(':')) && changeName.isEmpty())
+        SetSystemName(QFileInfo(path).completeBaseName());
+    else
+        SetSystemName(QString(system.title).replace(QLatin1Char('/'), QLatin1Char('-')));
     NoteRecentSystem(path);
     return true;
 }
@@ -202,6 +237,7 @@ bool TForm1::OpenMadeSystem(const TSystem &system)
         return false;
     }
     ReplaceSystem(system, QStringLiteral("open ") + system.title);
+    SetSystemName(QString(system.title).replace(QLatin1Char('/'), QLatin1Char('-')));
     return true;
 }
 
@@ -254,6 +290,8 @@ bool TForm1::SaveSystem(const QString &path)
                               .arg(QDir::toNativeSeparators(path), problem));
     else
         NoteRecentSystem(path);
+    if (saved)
+        SetSystemName(QFileInfo(path).completeBaseName());
     return saved;
 }
 

@@ -100,6 +100,8 @@ void TForm1::UpdateHistoryActions()
     m_forwardTick->setEnabled(stopped && h.ForwardTarget() >= 0);
     if (m_historyWindow)
         m_historyWindow->Refresh(h, stopped);
+    if (!m_jumping)
+        emit TimelineChanged();
 }
 
 void TForm1::JumpTo(int i)
@@ -126,7 +128,11 @@ void TForm1::JumpTo(int i)
     else
         SetNameText(state.nameText);
     PlanetListChange();
+    m_jumping = true;
     UpdateHistoryActions();
+    m_jumping = false;
+    // What shows the moment besides the bodies follows it at once.
+    emit MovedInHistory();
     // Last: the system is back whatever the drawing meets.
     Universe->Repaint();
 }
