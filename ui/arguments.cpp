@@ -159,15 +159,9 @@ QString ReadSolarSystem(const QCommandLineParser &parser, const QStringList &fil
     return {};
 }
 
-} // namespace
-
-TCommandLine ReadArguments(int argc, char **argv)
+// The program's options, and Qt's own, hidden, so that they are not mistakes.
+void AddOptions(QCommandLineParser &parser)
 {
-    QStringList arguments;
-    for (int i = 0; i < argc; ++i)
-        arguments << QString::fromLocal8Bit(argv[i]);
-
-    QCommandLineParser parser;
     // "-platform" is one of Qt's options, not the letters p, l, a, …
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     parser.setApplicationDescription(QStringLiteral(
@@ -204,6 +198,18 @@ TCommandLine ReadArguments(int argc, char **argv)
         qt.setFlags(QCommandLineOption::HiddenFromHelp);
         parser.addOption(qt);
     }
+}
+
+} // namespace
+
+TCommandLine ReadArguments(int argc, char **argv)
+{
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+
+    QCommandLineParser parser;
+    AddOptions(parser);
     parser.addPositionalArgument(QStringLiteral("FILE.planets"),
                                  QStringLiteral("The system file to open or to run."));
 

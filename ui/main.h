@@ -149,7 +149,12 @@ private:
     void UpdateHistoryActions();
     bool Running() const;
     // The integrator, elapsed-time and diagnostics entries (ui/mainaccuracy.cpp).
+    // The view's menu entries for accuracy (ui/mainaccuracy.cpp): the
+    // integrator, the elapsed time and the diagnostics window.
     void CreateAccuracyMenu();
+    void CreateIntegratorMenu();
+    void CreateElapsedTime();
+    void CreateDiagnostics();
     void CheckIntegrator();
     void ShowElapsed(bool shown);
     void PlaceElapsed();

@@ -76,6 +76,13 @@ void PlaceBeside(QWidget *window, const QWidget *main)
 void TForm1::CreateAccuracyMenu()
 {
     SystemMenu->addSeparator();
+    CreateIntegratorMenu();
+    CreateElapsedTime();
+    CreateDiagnostics();
+}
+
+void TForm1::CreateIntegratorMenu()
+{
     QMenu *integrators = SystemMenu->addMenu(QStringLiteral("&Integrator"));
     integrators->setObjectName(QStringLiteral("IntegratorMenu"));
     m_integrators = new QActionGroup(this);
@@ -115,7 +122,10 @@ void TForm1::CreateAccuracyMenu()
     connect(SystemMenu, &QMenu::aboutToShow, this, Reported(this, &TForm1::CheckIntegrator));
     connect(this, &TForm1::SystemChanged, this, Reported(this, &TForm1::CheckIntegrator));
     CheckIntegrator();
+}
 
+void TForm1::CreateElapsedTime()
+{
     // The elapsed time, like the scale legend: a label over the view.
     m_elapsed = new QLabel(this);
     m_elapsed->setObjectName(QStringLiteral("Elapsed"));
@@ -144,7 +154,10 @@ void TForm1::CreateAccuracyMenu()
             if (!m_elapsed->isHidden())
                 PlaceElapsed();
         });
+}
 
+void TForm1::CreateDiagnostics()
+{
     // The diagnostics take their reference when the bodies or the integrator
     // change, shown or not, and their figures after each tick only while
     // they are shown; they follow the way back to the reference and the
