@@ -18,7 +18,8 @@ namespace {
 const QString kUsage = QStringLiteral(
     "Usage: simulation [FILE.planets]\n"
     "       simulation --ticks N [--integrator euler|leapfrog|ias15] FILE.planets --output "
-    "OUT.planets\n");
+    "OUT.planets\n"
+    "       simulation --solar-system DATE --output OUT.planets\n");
 
 struct Result {
     int status = -1;

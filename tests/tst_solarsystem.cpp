@@ -549,15 +549,17 @@ void TestSolarSystem::commandLine_data()
         << "simulation: the models of the planets and the Moon hold from 1960-01-01 00:00:00 UTC "
            "to 2100-01-01 00:00:00 UTC only, not on 1959-12-31 23:59:59 UTC\n"
         << "";
-    QTest::newRow("no output") << QStringList{"--solar-system", "2026-12-17"} << 2 << usage << "";
+    const QString alone =
+        "simulation: --solar-system DATE takes --output OUT.planets and nothing else\n" + usage;
+    QTest::newRow("no output") << QStringList{"--solar-system", "2026-12-17"} << 2 << alone << "";
     QTest::newRow("with a file") << QStringList{"--solar-system", "2026-12-17", "FILE", "--output",
                                                 "OUT"}
-                                 << 2 << usage << "";
+                                 << 2 << alone << "";
     QTest::newRow("with ticks") << QStringList{"--solar-system", "2026-12-17", "--ticks", "5",
                                                "--output",       "OUT"}
-                                << 2 << usage << "";
-    QTest::newRow("no date") << QStringList{"--output", "OUT", "--solar-system"} << 2 << usage
-                             << "";
+                                << 2 << alone << "";
+    QTest::newRow("no date") << QStringList{"--output", "OUT", "--solar-system"} << 2
+                             << "simulation: missing value after '--solar-system'\n" + usage << "";
     QTest::newRow("an output it cannot write")
         << QStringList{"--solar-system", "2026-12-17", "--output", "NOWHERE"} << 1
         << "simulation: the system cannot be saved to \""
