@@ -669,7 +669,7 @@ void TestSystemFile::everyDoubleReadsBack()
                             9007199254740993.0,
                             123456789012345678.0};
     for (int i = 0; i < 4000; ++i) {
-        TSystemBody b;
+        TBodyValues b;
         b.name = QString::number(i);
         b.position = {next(), next(), next()};
         b.velocity = {next(), next(), next()};
@@ -685,7 +685,7 @@ void TestSystemFile::everyDoubleReadsBack()
     QCOMPARE(ParseSystem(FormatSystem(system), back), QString());
     QCOMPARE(back.bodies.size(), system.bodies.size());
     for (size_t i = 0; i < system.bodies.size(); ++i) {
-        const TSystemBody &a = system.bodies[i], &b = back.bodies[i];
+        const TBodyValues &a = system.bodies[i], &b = back.bodies[i];
         QCOMPARE(Bits(b.position), Bits(a.position));
         QCOMPARE(Bits(b.velocity), Bits(a.velocity));
         QCOMPARE(Bits(b.mass), Bits(a.mass));

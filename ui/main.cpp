@@ -4,14 +4,15 @@
 // tick blocks the window for its ten thousand steps and one frame.
 #include "ui/main.h"
 
+#include "core/bodyvalues.h"
 #include "core/history.h"
 #include "core/tick.h"
 #include "platform/application.h"
 #include "platform/controls.h"
 #include "platform/errors.h"
 #include "platform/numtext.h"
-#include "ui/diagnostics.h"
 #include "ui/desktop.h"
+#include "ui/diagnostics.h"
 #include "ui/prefs.h"
 #include "ui/systemfile.h"
 
@@ -352,17 +353,13 @@ void TForm1::SetActivePlanet(TPlanet *sender)
 namespace {
 
 // What a save may change of a body, to put back when the save is refused:
-// its values, its colour, and its track, which the save's rendering of the
-// body extends by a point and may trim.
+// its values, and its track, which the save's rendering of the body extends
+// by a point and may trim.
 struct SavedBody {
-    TVector position, velocity;
-    QColor colour;
-    double mass, radius;
+    TBodyValues values;
     QList<TVector> track;
 
-    explicit SavedBody(const TPlanet &b)
-        : position(b.FPosition), velocity(b.FVelocity), colour(b.BrushColor()), mass(b.FMass),
-          radius(b.FRadius)
+    explicit SavedBody(const TPlanet &b) : values(ValuesOf(b))
     {
         for (const TTrackPoint *p = b.FTrack; p; p = p->next)
             track << p->value;
@@ -370,11 +367,7 @@ struct SavedBody {
 
     void Restore(TPlanet &b) const
     {
-        b.FPosition = position;
-        b.FVelocity = velocity;
-        b.SetBrushColor(colour);
-        b.FMass = mass;
-        b.FRadius = radius;
+        ApplyValues(b, values);
         // The track's points as they were, in the nodes it has now; a
         // trimmed point comes back in a node of its own.
         b.SetTrack(int(track.size()), [this](int k) { return track[k]; });

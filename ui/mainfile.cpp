@@ -56,17 +56,11 @@ void Fill(TUniverse &u, TUniverse **ref, const TSystem &s,
     u.FTrackLength = ShownTrackSegments(s.trackSeconds);
     // The universe lists bodies newest first: adding in the file's order
     // gives back the order of the list that was saved.
-    for (const TSystemBody &b : s.bodies) {
+    for (const TBodyValues &b : s.bodies) {
         // The universe owns the cell and the body from AddPlanet on.
-        auto cell = new TPlanet *(new TPlanet(ref, b.name));
-        TPlanet &p = **cell;
-        p.FPosition = b.position;
-        p.FVelocity = b.velocity;
-        p.FMass = b.mass;
-        p.FRadius = b.radius;
-        p.SetBrushColor(b.color);
+        const PPlanet cell = NewBody(ref, b);
         if (made)
-            made(&p);
+            made(*cell);
         u.AddPlanet(cell);
     }
     TUniverse::SendBodyEvents();
@@ -256,15 +250,8 @@ TSystem SystemOf(const TUniverse &u)
         s.lookAt = (*u.FLookAt)->FName;
     s.integrator = u.FIntegrator;
     s.elapsed = u.FElapsed;
-    for (const TPlanetNode *node = u.FPlanets; node; node = node->next) {
-        const TPlanet &b = **node->planet;
-        s.bodies.push_back({.name = b.FName,
-                            .position = b.FPosition,
-                            .velocity = b.FVelocity,
-                            .mass = b.FMass,
-                            .radius = b.FRadius,
-                            .color = b.BrushColor()});
-    }
+    for (const TPlanetNode *node = u.FPlanets; node; node = node->next)
+        s.bodies.push_back(ValuesOf(**node->planet));
     // Oldest first, the order in which they are added again.
     std::reverse(s.bodies.begin(), s.bodies.end());
     return s;

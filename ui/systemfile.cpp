@@ -204,12 +204,12 @@ void ReadTrack(const QJsonObject &root, TSystem &s)
 }
 
 // One body, whose name must be new among names; adds it there.
-TSystemBody ReadBody(const QJsonValue &value, const QString &path, std::set<QString> &names)
+TBodyValues ReadBody(const QJsonValue &value, const QString &path, std::set<QString> &names)
 {
     if (!value.isObject())
         Refuse(Quoted(path) + QStringLiteral(" is not an object"));
     const QJsonObject o = value.toObject();
-    TSystemBody b;
+    TBodyValues b;
     b.name = StringAt(o, QStringLiteral("name"), path + QStringLiteral(".name"));
     if (b.name.isEmpty())
         Refuse(Quoted(path + QStringLiteral(".name")) + QStringLiteral(" is empty"));
@@ -226,7 +226,7 @@ TSystemBody ReadBody(const QJsonValue &value, const QString &path, std::set<QStr
     static const QRegularExpression rgb(QStringLiteral("^#[0-9A-Fa-f]{6}$"));
     if (!rgb.match(color).hasMatch())
         Refuse(Quoted(path + QStringLiteral(".color")) + QStringLiteral(" is not #rrggbb"));
-    b.color = QColor(color);
+    b.colour = QColor(color);
     return b;
 }
 
@@ -304,15 +304,19 @@ QByteArray FormatSystem(const TSystem &s)
     root[QStringLiteral("sitOn")] = s.sitOn.isEmpty() ? QJsonValue() : QJsonValue(s.sitOn);
     root[QStringLiteral("lookAt")] = s.lookAt.isEmpty() ? QJsonValue() : QJsonValue(s.lookAt);
     QJsonArray bodies;
-    for (const TSystemBody &b : s.bodies)
+    for (const TBodyValues &b : s.bodies) {
+        // Unpacked whole: a value a body gains stops the build here until the
+        // file keeps it (and ReadBody reads it).
+        const auto &[name, position, velocity, mass, radius, colour] = b;
         bodies.append(QJsonObject{
-            {QStringLiteral("name"), b.name},
-            {QStringLiteral("position"), Value(b.position)},
-            {QStringLiteral("velocity"), Value(b.velocity)},
-            {QStringLiteral("mass"), Value(b.mass)},
-            {QStringLiteral("radius"), Value(b.radius)},
-            {QStringLiteral("color"), b.color.name(QColor::HexRgb)},
+            {QStringLiteral("name"), name},
+            {QStringLiteral("position"), Value(position)},
+            {QStringLiteral("velocity"), Value(velocity)},
+            {QStringLiteral("mass"), Value(mass)},
+            {QStringLiteral("radius"), Value(radius)},
+            {QStringLiteral("color"), colour.name(QColor::HexRgb)},
         });
+    }
     root[QStringLiteral("bodies")] = bodies;
     // Written only where they differ from what a file without them means, so
     // a system run with Euler from the start keeps the file it always had.
