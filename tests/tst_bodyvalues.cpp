@@ -74,24 +74,31 @@ TBodyValues Other()
             .colour = QColor(Qt::red)};
 }
 
-QByteArray Bits(double d)
+QByteArray Text(double d)
 {
     return QByteArray::number(d, 'g', 17) + (std::signbit(d) ? "(-)" : "");
 }
-
-QByteArray Bits(const TVector &v)
+QByteArray Text(const TVector &v)
 {
-    return "(" + Bits(v.x) + ", " + Bits(v.y) + ", " + Bits(v.z) + ")";
+    return "(" + Text(v.x) + ", " + Text(v.y) + ", " + Text(v.z) + ")";
 }
+QByteArray Text(const QString &s) { return '"' + s.toUtf8() + '"'; }
+QByteArray Text(const QColor &c) { return c.name(QColor::HexArgb).toLatin1(); }
 
 } // namespace
 
-// What QCOMPARE prints for values that differ.
+// What QCOMPARE prints for values that differ: every value, named.
 char *toString(const TBodyValues &v)
 {
-    return qstrdup(v.name.toUtf8() + " at " + Bits(v.position) + " moving " + Bits(v.velocity) +
-                   " mass " + Bits(v.mass) + " radius " + Bits(v.radius) + " colour " +
-                   v.colour.name(QColor::HexArgb).toLatin1());
+    TBodyValues copy = v;
+    QByteArray text;
+    size_t i = 0;
+    std::apply(
+        [&](const auto &...value) {
+            ((text += kFieldNames[i++] + (" " + Text(value) + " ")), ...);
+        },
+        Fields(copy));
+    return qstrdup(text.trimmed());
 }
 
 class TestBodyValues : public QObject {
