@@ -444,7 +444,6 @@ void TForm1::SaveClick()
     ActivePlanet = target;
     PlanetList->repaint();
     Rearrange();
-    if (!error)
     if (!error) {
         EditedBodies();
         CommitChange((created ? QStringLiteral("add ") : QStringLiteral("edit ")) +
