@@ -7,6 +7,7 @@
 
 #include "core/conserved.h"
 #include "core/tick.h"
+#include "ui/desktop.h"
 #include "ui/diagnostics.h"
 #include "ui/systemfile.h"
 
@@ -144,7 +145,7 @@ void TestAccuracy::initTestCase()
 
 void TestAccuracy::init()
 {
-    QSettings("Simulation", "Simulation").clear();
+    Settings().clear();
     m_messages.clear();
     m_fileAnswers.clear();
     m_dir.emplace();
@@ -159,7 +160,7 @@ void TestAccuracy::cleanup()
     m_modalPoll.stop();
     m_program.reset();
     m_dir.reset();
-    QSettings("Simulation", "Simulation").clear();
+    Settings().clear();
 }
 
 // Answers message boxes with OK and file dialogs with the next name the

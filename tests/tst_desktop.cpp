@@ -10,11 +10,14 @@
 #include <QAccessible>
 #include <QAction>
 #include <QComboBox>
+#include <QDateTime>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileDialog>
 #include <QGroupBox>
 #include <QImage>
 #include <QMenu>
+#include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -72,6 +75,7 @@ private slots:
     void recentOrderAndLimit();
     void recentOpens();
     void recentMissingFile();
+    void settingsInOneFile();
     void sessionCloseAndReopen();
     void sessionUntouchedStartKeepsNothing();
     void sessionKeptEveryInterval();
@@ -110,8 +114,7 @@ void TestDesktop::initTestCase()
 void TestDesktop::init()
 {
     QFile::remove(SessionPath());
-    QFile::remove(QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation) +
-                  "/desktop.conf");
+    Settings().clear();
     m_messages.clear();
     m_fileAnswers.clear();
     m_dir.emplace();
@@ -233,6 +236,30 @@ void TestDesktop::recentMissingFile()
     QVERIFY(m_messages.front().contains(QDir::toNativeSeparators(gone)));
     QCOMPARE(RecentSystems(), QStringList{kept});
     QCOMPARE(Shown(), before);
+}
+
+// What the program remembers between runs lands in one file: the recent
+// systems beside the view's options.
+void TestDesktop::settingsInOneFile()
+{
+    const QDateTime start = QDateTime::currentDateTime().addSecs(-1);
+    save("kept.planets");
+    Form1->findChild<QAction *>("ShowElapsed")->trigger();
+    QStringList written;
+    QDirIterator files(qEnvironmentVariable("XDG_CONFIG_HOME"), QDir::Files,
+                       QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        const QString path = files.next();
+        const QByteArray text = FileBytes(path);
+        if (files.fileInfo().lastModified() >= start &&
+            (text.contains("showElapsed") || text.contains("recent")))
+            written << path;
+    }
+    QCOMPARE(written.size(), 1);
+    QSettings settings(written.front(), QSettings::IniFormat);
+    QCOMPARE(settings.value("view/showElapsed").toBool(), true);
+    QCOMPARE(settings.value("recent/systems").toStringList(), RecentSystems());
+    QCOMPARE(RecentSystems().size(), 1);
 }
 
 void TestDesktop::sessionCloseAndReopen()

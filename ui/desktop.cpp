@@ -33,13 +33,6 @@ namespace {
 
 const QString kRecentKey = QStringLiteral("recent/systems");
 
-QSettings Settings()
-{
-    return QSettings(QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation) +
-                         QStringLiteral("/desktop.conf"),
-                     QSettings::IniFormat);
-}
-
 void StoreRecent(const QStringList &paths)
 {
     QSettings settings = Settings();
@@ -47,6 +40,13 @@ void StoreRecent(const QStringList &paths)
 }
 
 } // namespace
+
+QSettings Settings()
+{
+    return QSettings(QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation) +
+                         QStringLiteral("/desktop.conf"),
+                     QSettings::IniFormat);
+}
 
 void SetUpDesktopIdentity()
 {
