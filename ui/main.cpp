@@ -133,8 +133,8 @@ TForm1::~TForm1()
     m_alive = false;
     // The units dialog stays above this window but is not owned by it: the
     // program deletes it on its own.
-    if (::Preferences && ::Preferences->parentWidget() == this)
-        ::Preferences->setParent(nullptr, ::Preferences->windowFlags());
+    if (Preferences && Preferences->parentWidget() == this)
+        Preferences->setParent(nullptr, Preferences->windowFlags());
     for (QObject *child : findChildren<QObject *>())
         disconnect(child, nullptr, this, nullptr);
     Timer1->stop();
@@ -190,7 +190,7 @@ void TForm1::CreateControls()
     Track = PlaceEdit(Simulation, "Track", 8, 40, 89, QStringLiteral("0"));
     Label7 = PlaceLabel(Simulation, "Label7", 104, 48, 5, 13, QStringLiteral("s"));
     Start = PlaceButton(Simulation, "Start", 8, 72, 113, 25, kStartCaption);
-    Preferences =
+    PreferencesButton =
         PlaceButton(Simulation, "Preferences", 8, 104, 113, 25, QStringLiteral("&Preferences"));
     Exit = PlaceButton(Simulation, "Exit", 8, 136, 113, 25, QStringLiteral("E&xit"));
 
@@ -209,7 +209,7 @@ void TForm1::CreateControls()
     ColorDiag->setOption(QColorDialog::DontUseNativeDialog);
 
     SetTabChain({PlanetList, X, Y, Z, VX, VY, VZ, Mass, Polomer, Collour, Save, Delete, SitOn,
-                 LookAt, Track, Start, Preferences, Exit});
+                 LookAt, Track, Start, PreferencesButton, Exit});
 
     // The user's edits of the name, the completion included, and list choices
     // select the body; text the program writes is written with signals blocked.
@@ -235,7 +235,8 @@ void TForm1::CreateControls()
                 CommitChange(QStringLiteral("track length"), true);
             }));
     connect(Start, &QPushButton::clicked, this, Reported(this, &TForm1::StartClick));
-    connect(Preferences, &QPushButton::clicked, this, Reported(this, &TForm1::PreferencesClick));
+    connect(PreferencesButton, &QPushButton::clicked, this,
+            Reported(this, &TForm1::PreferencesClick));
     connect(Exit, &QPushButton::clicked, this, Reported(this, &TForm1::ExitClick));
     connect(Timer1, &QTimer::timeout, this, Reported(this, &TForm1::Timer1Timer));
     PlanetList->setFocus();
@@ -724,7 +725,7 @@ void TForm1::PreferencesClick()
 {
     StopRun();
     BeginChange();
-    TPreferences &dialog = *::Preferences;
+    TPreferences &dialog = *Preferences;
     connect(&dialog, &TPreferences::unitsStored, this, &TForm1::UnitsStored,
             Qt::UniqueConnection);
     dialog.ShowUnits(*Universe);
@@ -754,8 +755,8 @@ void TForm1::closeEvent(QCloseEvent *event)
 {
     Timer1->stop();
     m_abandonTick = true;
-    if (::Preferences)
-        ::Preferences->hide();
+    if (Preferences)
+        Preferences->hide();
     // A window of its own must not keep the program running.
     if (m_diagnostics)
         m_diagnostics->hide();
