@@ -124,9 +124,8 @@ private slots:
     void eulerDriftReadout_data();
     void eulerDriftReadout();
 
-    void answerModal();
-
 private:
+    void answerModal();
     QString write(const QString &name, const QByteArray &content);
 
     std::optional<QTemporaryDir> m_dir;
