@@ -85,17 +85,12 @@ bool SameTrack(const TBodyState &a, const TBodyState &b)
 
 bool SameValues(const TBodyState &s, const TPlanet &b)
 {
-    return s.name == b.FName && SameBits(s.position, b.FPosition) &&
-           SameBits(s.velocity, b.FVelocity) && SameBits(s.force, b.FForce) &&
-           SameBits(s.mass, b.FMass) && SameBits(s.radius, b.FRadius) &&
-           s.colour == b.BrushColor();
+    return SameBits(s.values, ValuesOf(b)) && SameBits(s.force, b.FForce);
 }
 
 bool SameValues(const TBodyState &a, const TBodyState &b)
 {
-    return a.name == b.name && SameBits(a.position, b.position) &&
-           SameBits(a.velocity, b.velocity) && SameBits(a.force, b.force) &&
-           SameBits(a.mass, b.mass) && SameBits(a.radius, b.radius) && a.colour == b.colour;
+    return SameBits(a.values, b.values) && SameBits(a.force, b.force);
 }
 
 // The universe's own fields, everything but the bodies.
@@ -132,16 +127,11 @@ bool SameFields(const Fields &a, const Fields &b)
 
 // A body's values, its track's stamp and count of recorded points; not the
 // track itself.
-TBodyState ValuesOf(const TPlanet &b)
+TBodyState StateOf(const TPlanet &b)
 {
     TBodyState body;
-    body.name = b.FName;
-    body.position = b.FPosition;
-    body.velocity = b.FVelocity;
+    body.values = ValuesOf(b);
     body.force = b.FForce;
-    body.mass = b.FMass;
-    body.radius = b.FRadius;
-    body.colour = b.BrushColor();
     body.trackStamp = b.TrackStamp();
     body.trackRecords = b.TrackRecords();
     return body;
@@ -153,7 +143,7 @@ bool SameNamesInOrder(const TUniverse &u, const TUniverseState &s)
         return false;
     size_t i = 0;
     for (const TPlanetNode *node = u.FPlanets; node; node = node->next, ++i)
-        if ((*node->planet)->FName != s.bodies[i].name)
+        if ((*node->planet)->FName != s.bodies[i].values.name)
             return false;
     return true;
 }
@@ -221,7 +211,7 @@ bool RestoreState(TUniverse &u, TUniverse **ref, const TUniverseState &state,
         // its order, and the circles stacked as they were, newest on top.
         for (auto it = state.bodies.rbegin(); it != state.bodies.rend(); ++it) {
             // The universe owns the cell and the body from AddPlanet on.
-            auto cell = new TPlanet *(new TPlanet(ref, it->name));
+            auto cell = new TPlanet *(new TPlanet(ref, it->values.name));
             u.AddPlanet(cell);
             if (made)
                 made(*cell);
@@ -234,12 +224,8 @@ bool RestoreState(TUniverse &u, TUniverse **ref, const TUniverseState &state,
     for (TPlanetNode *node = u.FPlanets; node; node = node->next, ++i) {
         TPlanet &b = **node->planet;
         const TBodyState &s = state.bodies[i];
-        b.FPosition = s.position;
-        b.FVelocity = s.velocity;
+        ApplyValues(b, s.values);
         b.FForce = s.force;
-        b.FMass = s.mass;
-        b.FRadius = s.radius;
-        b.SetBrushColor(s.colour);
         b.SetTrack(s.trackPoints,
                    [&s](int k) { return k == 0 ? s.trackNewest : OffsetAt(s, k); });
         if (int(i) == state.sitOn)
@@ -283,7 +269,7 @@ THistory::~THistory()
 // that is not so.
 bool THistory::CaptureGoingOn(const TPlanet &b, const TBodyState *p, TBodyState &body)
 {
-    body = ValuesOf(b);
+    body = StateOf(b);
     if (!p || p->trackStamp != b.TrackStamp() || b.TrackRecords() < p->trackRecords)
         return false;
     const int n = b.TrackPoints();
@@ -332,7 +318,7 @@ bool THistory::CaptureGoingOn(const TPlanet &b, const TBodyState *p, TBodyState 
 TBodyState THistory::CaptureBody(const TPlanet &b, const std::vector<const TTrackPoint *> &nodes,
                                  const TBodyState *p)
 {
-    TBodyState body = ValuesOf(b);
+    TBodyState body = StateOf(b);
     const int n = int(nodes.size());
     body.trackPoints = n;
     if (n > 0)
@@ -412,11 +398,11 @@ TUniverseState THistory::Capture(const TUniverse &u, const TUniverseState *previ
     auto before = [&](const QString &name, size_t i) -> const TBodyState * {
         if (!previous)
             return nullptr;
-        if (i < previous->bodies.size() && previous->bodies[i].name == name)
+        if (i < previous->bodies.size() && previous->bodies[i].values.name == name)
             return &previous->bodies[i];
         if (previousIndex.isEmpty())
             for (size_t k = 0; k < previous->bodies.size(); ++k)
-                previousIndex.insert(previous->bodies[k].name, int(k));
+                previousIndex.insert(previous->bodies[k].values.name, int(k));
         const auto it = previousIndex.constFind(name);
         return it == previousIndex.constEnd() ? nullptr : &previous->bodies[size_t(*it)];
     };
@@ -451,8 +437,9 @@ int64_t THistory::EntryBytes(const TUniverseState &state, const TUniverseState *
         return a.constData() == b.constData();
     };
     for (size_t i = 0; i < state.bodies.size(); ++i) {
-        const QString &name = state.bodies[i].name;
-        if (!(previous && i < previous->bodies.size() && shared(name, previous->bodies[i].name)))
+        const QString &name = state.bodies[i].values.name;
+        if (!(previous && i < previous->bodies.size() &&
+              shared(name, previous->bodies[i].values.name)))
             bytes += text(name);
     }
     if (!(previous && shared(state.trackText, previous->trackText)))

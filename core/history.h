@@ -10,9 +10,9 @@
 // rewrites it, does a copy take the whole track again.
 #pragma once
 
+#include "core/bodyvalues.h"
 #include "core/universe.h"
 
-#include <QColor>
 #include <QString>
 
 #include <cstdint>
@@ -49,10 +49,8 @@ struct TTrackLog {
 };
 
 struct TBodyState {
-    QString name;
-    TVector position, velocity, force;
-    double mass = 0, radius = 0;
-    QColor colour;
+    TBodyValues values;
+    TVector force{0, 0, 0}; // the last step's, which the frame's arrow shows
     // The track: trackPoints nodes, the newest holding trackNewest, the older
     // ones the offsets log[logEnd - 1] (newest) down to
     // log[logEnd - trackPoints + 1].

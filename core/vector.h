@@ -9,6 +9,9 @@
 
 struct TVector {
     double x, y, z;
+
+    // Every component equal: a zero equals a negative zero.
+    bool operator==(const TVector &) const = default;
 };
 
 void VecZero(TVector &v);

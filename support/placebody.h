@@ -4,18 +4,16 @@
 // universe through the variable universe names, which must outlive them.
 #pragma once
 
+#include "core/bodyvalues.h"
 #include "core/universe.h"
 
 inline TPlanet &PlaceBody(TUniverse *&universe, const QString &name, TVector position,
                           TVector velocity = {0, 0, 0}, double mass = 0, double radius = 0)
 {
     // The universe owns the cell and the body from here on.
-    auto cell = new TPlanet *(new TPlanet(&universe, name));
-    TPlanet &b = **cell;
-    b.FPosition = position;
-    b.FVelocity = velocity;
-    b.FMass = mass;
-    b.FRadius = radius;
+    const PPlanet cell = NewBody(
+        &universe,
+        {.name = name, .position = position, .velocity = velocity, .mass = mass, .radius = radius});
     universe->AddPlanet(cell);
-    return b;
+    return **cell;
 }

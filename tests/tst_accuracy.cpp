@@ -8,6 +8,7 @@
 #include "core/conserved.h"
 #include "core/tick.h"
 #include "platform/numtext.h"
+#include "ui/desktop.h"
 #include "ui/diagnostics.h"
 #include "ui/systemfile.h"
 
@@ -251,64 +252,33 @@ private slots:
     void decadeTicks_data();
     void decadeTicks();
 
-    void answerModal();
-
 private:
     QString write(const QString &name, const QByteArray &content);
 
     std::optional<QTemporaryDir> m_dir;
     std::optional<uitest::Program> m_program;
-    QTimer m_modalPoll;
-    QStringList m_messages;
-    QStringList m_fileAnswers;
+    // Answers the message boxes, keeping their texts, and the file dialogs.
+    std::optional<uitest::Boxes> m_boxes;
 };
 
-void TestAccuracy::initTestCase()
-{
-    QLocale::setDefault(QLocale::c());
-    m_modalPoll.setInterval(10);
-    connect(&m_modalPoll, &QTimer::timeout, this, &TestAccuracy::answerModal);
-}
+void TestAccuracy::initTestCase() { QLocale::setDefault(QLocale::c()); }
 
 void TestAccuracy::init()
 {
-    QSettings("Simulation", "Simulation").clear();
-    m_messages.clear();
-    m_fileAnswers.clear();
+    Settings().clear();
     m_dir.emplace();
     QVERIFY(m_dir->isValid());
     m_program.emplace();
     QVERIFY(QTest::qWaitForWindowExposed(Form1));
-    m_modalPoll.start();
+    m_boxes.emplace();
 }
 
 void TestAccuracy::cleanup()
 {
-    m_modalPoll.stop();
+    m_boxes.reset();
     m_program.reset();
     m_dir.reset();
-    QSettings("Simulation", "Simulation").clear();
-}
-
-// Answers message boxes with OK and file dialogs with the next name the
-// test gave, typed into the name field, as tst_systemfile does.
-void TestAccuracy::answerModal()
-{
-    QWidget *modal = QApplication::activeModalWidget();
-    if (!modal || !modal->isVisible())
-        return;
-    if (auto *box = qobject_cast<QMessageBox *>(modal)) {
-        m_messages << box->text();
-        QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
-    } else if (auto *dialog = qobject_cast<QFileDialog *>(modal)) {
-        if (m_fileAnswers.isEmpty()) {
-            dialog->reject();
-            return;
-        }
-        auto *name = Control<QLineEdit>(dialog, "fileNameEdit");
-        name->setText(m_fileAnswers.takeFirst());
-        QTest::keyClick(name, Qt::Key_Return);
-    }
+    Settings().clear();
 }
 
 QString TestAccuracy::write(const QString &name, const QByteArray &content)
@@ -426,7 +396,7 @@ void TestAccuracy::fileKeys()
 
     const QString path = write("keys.planets", document);
     QVERIFY(Form1->OpenSystem(path));
-    QCOMPARE(m_messages, QStringList());
+    QCOMPARE(m_boxes->texts, QStringList());
     QCOMPARE(Universe->FIntegrator, integrator);
     QCOMPARE(std::bit_cast<quint64>(Universe->FElapsed), std::bit_cast<quint64>(elapsed));
     const QString again = m_dir->filePath("again.planets");
@@ -477,9 +447,9 @@ void TestAccuracy::refusesBadKeys()
     const double elapsed = Universe->FElapsed;
     const QString path = write("bad.planets", document);
     QVERIFY(!Form1->OpenSystem(path));
-    QCOMPARE(m_messages.size(), 1);
-    QVERIFY2(m_messages[0].contains(problem), qPrintable(m_messages[0]));
-    QVERIFY(m_messages[0].contains(QDir::toNativeSeparators(path)));
+    QCOMPARE(m_boxes->texts.size(), 1);
+    QVERIFY2(m_boxes->texts[0].contains(problem), qPrintable(m_boxes->texts[0]));
+    QVERIFY(m_boxes->texts[0].contains(QDir::toNativeSeparators(path)));
     QCOMPARE(Universe->FElapsed, elapsed);
     QCOMPARE(Universe->PlanetCount(), 3);
 }
@@ -521,7 +491,7 @@ void TestAccuracy::integratorMenu()
     QVERIFY(Form1->OpenSystem(path));
     QCOMPARE(Universe->FIntegrator, integrator);
     QCOMPARE(Checked(), action);
-    QCOMPARE(m_messages, QStringList());
+    QCOMPARE(m_boxes->texts, QStringList());
 }
 
 // Off at first and the picture as it was; on, a label in the view's lower
@@ -648,7 +618,7 @@ void TestAccuracy::diagnosticsReference()
     QTest::keyClicks(Form1->PlanetList->lineEdit(), "Moon");
     uitest::Type(Form1->Mass, "10");
     Click("Save");
-    QCOMPARE(m_messages, QStringList());
+    QCOMPARE(m_boxes->texts, QStringList());
     QCOMPARE(window->Samples().size(), size_t(1));
     QCOMPARE(window->Reference().energy, Conserved(*Universe).energy);
 
@@ -669,10 +639,10 @@ void TestAccuracy::diagnosticsExport()
     for (int tick = 0; tick < 5; ++tick)
         Form1->Timer1Timer();
     const QString path = m_dir->filePath("series.csv");
-    m_fileAnswers << path;
+    m_boxes->fileAnswers << path;
     Click(window, "ExportSeries");
     QTRY_VERIFY(QFile::exists(path));
-    QCOMPARE(m_messages, QStringList());
+    QCOMPARE(m_boxes->texts, QStringList());
 
     const QList<QByteArray> lines = Read(path).split('\n');
     QCOMPARE(lines.size(), int(window->Samples().size()) + 2); // header, rows, a last newline
@@ -741,7 +711,7 @@ void TestAccuracy::eulerDriftReadout()
     };
     o["bodies"] = QJsonArray{body("Star", 0, 0, star), body("Planet", a, speed, 1)};
     QVERIFY(Form1->OpenSystem(write("orbit.planets", QJsonDocument(o).toJson())));
-    QCOMPARE(m_messages, QStringList());
+    QCOMPARE(m_boxes->texts, QStringList());
     TDiagnostics *window = Form1->Diagnostics();
     Action("ShowDiagnostics")->trigger();
     QVERIFY(QTest::qWaitForWindowExposed(window));

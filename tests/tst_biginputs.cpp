@@ -33,7 +33,7 @@ QByteArray GridSystem(int count)
     const int side = int(std::ceil(std::sqrt(double(count))));
     const double spacing = 400e8 / side; // the view spans about 450 units of 1e8 m
     for (int i = 0; i < count; ++i) {
-        TSystemBody b;
+        TBodyValues b;
         b.name = QStringLiteral("b%1").arg(i);
         b.position = {(i % side - side / 2) * spacing, (i / side - side / 2) * spacing, 0};
         b.velocity = {0, 0, 0};

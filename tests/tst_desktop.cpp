@@ -10,11 +10,14 @@
 #include <QAccessible>
 #include <QAction>
 #include <QComboBox>
+#include <QDateTime>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileDialog>
 #include <QGroupBox>
 #include <QImage>
 #include <QMenu>
+#include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -72,6 +75,7 @@ private slots:
     void recentOrderAndLimit();
     void recentOpens();
     void recentMissingFile();
+    void settingsInOneFile();
     void sessionCloseAndReopen();
     void sessionUntouchedStartKeepsNothing();
     void sessionKeptEveryInterval();
@@ -85,23 +89,18 @@ private slots:
     void identity();
 
 private:
-    void answerModal();
     QString save(const QString &name);
     void reopenFromMenu();
 
     std::optional<uitest::Program> m_program;
     std::optional<QTemporaryDir> m_dir;
-    QTimer m_modalPoll;
-    QStringList m_messages;
-    QStringList m_fileAnswers;
-    QPointer<QFileDialog> m_answered;
+    // Answers the message boxes, keeping their texts, and the file dialogs.
+    std::optional<uitest::Boxes> m_boxes;
 };
 
 void TestDesktop::initTestCase()
 {
     QLocale::setDefault(QLocale::c());
-    m_modalPoll.setInterval(10);
-    connect(&m_modalPoll, &QTimer::timeout, this, &TestDesktop::answerModal);
     // The test's own folders, never the user's.
     QVERIFY(qEnvironmentVariableIsSet("XDG_DATA_HOME"));
     QVERIFY(qEnvironmentVariableIsSet("XDG_CONFIG_HOME"));
@@ -110,43 +109,18 @@ void TestDesktop::initTestCase()
 void TestDesktop::init()
 {
     QFile::remove(SessionPath());
-    QFile::remove(QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation) +
-                  "/desktop.conf");
-    m_messages.clear();
-    m_fileAnswers.clear();
+    Settings().clear();
     m_dir.emplace();
     QVERIFY(m_dir->isValid());
     m_program.emplace();
-    m_modalPoll.start();
+    m_boxes.emplace();
 }
 
 void TestDesktop::cleanup()
 {
-    m_modalPoll.stop();
+    m_boxes.reset();
     m_program.reset();
     m_dir.reset();
-}
-
-void TestDesktop::answerModal()
-{
-    QWidget *modal = QApplication::activeModalWidget();
-    if (!modal || !modal->isVisible())
-        return;
-    if (auto *box = qobject_cast<QMessageBox *>(modal)) {
-        m_messages << box->text();
-        QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
-    } else if (auto *dialog = qobject_cast<QFileDialog *>(modal)) {
-        if (dialog == m_answered)
-            return;
-        m_answered = dialog;
-        if (m_fileAnswers.isEmpty()) {
-            dialog->reject();
-        } else {
-            auto *name = uitest::Control<QLineEdit>(dialog, "fileNameEdit");
-            name->setText(m_fileAnswers.takeFirst());
-            QTest::keyClick(name, Qt::Key_Return);
-        }
-    }
 }
 
 // Saves the system on screen under the test's folder.
@@ -207,7 +181,7 @@ void TestDesktop::recentOpens()
     QTRY_VERIFY(recent->isVisible());
     Choose(recent, recent->actions().front());
     QTRY_COMPARE(Shown(), inner);
-    QCOMPARE(m_messages, QStringList());
+    QCOMPARE(m_boxes->texts, QStringList());
 }
 
 void TestDesktop::recentMissingFile()
@@ -226,13 +200,38 @@ void TestDesktop::recentMissingFile()
     QCOMPARE(recent->actions().front()->data().toString(), gone);
     Choose(recent, recent->actions().front());
 
-    QTRY_COMPARE(m_messages.size(), 1);
+    QTRY_COMPARE(m_boxes->texts.size(), 1);
     QTest::qWait(50);
-    QCOMPARE(m_messages.size(), 1);
-    QVERIFY2(m_messages.front().contains("no longer exists"), qPrintable(m_messages.front()));
-    QVERIFY(m_messages.front().contains(QDir::toNativeSeparators(gone)));
+    QCOMPARE(m_boxes->texts.size(), 1);
+    QVERIFY2(m_boxes->texts.front().contains("no longer exists"),
+             qPrintable(m_boxes->texts.front()));
+    QVERIFY(m_boxes->texts.front().contains(QDir::toNativeSeparators(gone)));
     QCOMPARE(RecentSystems(), QStringList{kept});
     QCOMPARE(Shown(), before);
+}
+
+// What the program remembers between runs lands in one file: the recent
+// systems beside the view's options.
+void TestDesktop::settingsInOneFile()
+{
+    const QDateTime start = QDateTime::currentDateTime().addSecs(-1);
+    save("kept.planets");
+    Form1->findChild<QAction *>("ShowElapsed")->trigger();
+    QStringList written;
+    QDirIterator files(qEnvironmentVariable("XDG_CONFIG_HOME"), QDir::Files,
+                       QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        const QString path = files.next();
+        const QByteArray text = FileBytes(path);
+        if (files.fileInfo().lastModified() >= start &&
+            (text.contains("showElapsed") || text.contains("recent")))
+            written << path;
+    }
+    QCOMPARE(written.size(), 1);
+    QSettings settings(written.front(), QSettings::IniFormat);
+    QCOMPARE(settings.value("view/showElapsed").toBool(), true);
+    QCOMPARE(settings.value("recent/systems").toStringList(), RecentSystems());
+    QCOMPARE(RecentSystems().size(), 1);
 }
 
 void TestDesktop::sessionCloseAndReopen()
@@ -244,7 +243,7 @@ void TestDesktop::sessionCloseAndReopen()
     uitest::Click("Exit");
     QVERIFY(!Form1->isVisible());
     QCOMPARE(FileBytes(SessionPath()), before);
-    QCOMPARE(m_messages, QStringList()); // closing asks and reports nothing
+    QCOMPARE(m_boxes->texts, QStringList()); // closing asks and reports nothing
 
     // The next start is empty, as ever; the menu brings the session back.
     m_program.emplace();
@@ -253,7 +252,7 @@ void TestDesktop::sessionCloseAndReopen()
     QVERIFY(MenuAction(Form1->SystemMenu, "ReopenSession")->text().contains("kept"));
     Choose(Form1->SystemMenu, MenuAction(Form1->SystemMenu, "ReopenSession"));
     QTRY_COMPARE(Shown(), before);
-    QCOMPARE(m_messages, QStringList());
+    QCOMPARE(m_boxes->texts, QStringList());
     // Not a recent file of the user's.
     QCOMPARE(RecentSystems(), QStringList());
 }
@@ -306,7 +305,7 @@ void TestDesktop::sessionFailedWriteKeepsPrevious()
 
     QVERIFY(!kept);
     QCOMPARE(FileBytes(SessionPath()), previous);
-    QCOMPARE(m_messages, QStringList());
+    QCOMPARE(m_boxes->texts, QStringList());
     // The next try, with room again, keeps it.
     QVERIFY(desktop->KeepSession());
     QCOMPARE(FileBytes(SessionPath()), Shown());
@@ -324,10 +323,11 @@ void TestDesktop::sessionCorruptRefused()
     QVERIFY(Form1->OpenSystem(":/examples/4-jupiter-moons.planets"));
     const QByteArray before = Shown();
     reopenFromMenu();
-    QTRY_COMPARE(m_messages.size(), 1);
+    QTRY_COMPARE(m_boxes->texts.size(), 1);
     QTest::qWait(50);
-    QCOMPARE(m_messages.size(), 1);
-    QVERIFY2(m_messages.front().contains("cannot be opened"), qPrintable(m_messages.front()));
+    QCOMPARE(m_boxes->texts.size(), 1);
+    QVERIFY2(m_boxes->texts.front().contains("cannot be opened"),
+             qPrintable(m_boxes->texts.front()));
     QCOMPARE(Shown(), before);
     QCOMPARE(FileBytes(SessionPath()), corrupt);
 }
@@ -336,11 +336,11 @@ void TestDesktop::savePicture()
 {
     QVERIFY(Form1->OpenSystem(":/examples/1-sun-earth-moon.planets"));
     const QString path = m_dir->filePath("view.png");
-    m_fileAnswers << path;
+    m_boxes->fileAnswers << path;
     OpenViewMenu();
     Choose(Form1->SystemMenu, MenuAction(Form1->SystemMenu, "SavePicture"));
     QTRY_VERIFY(QFile::exists(path));
-    QTRY_VERIFY(m_fileAnswers.isEmpty());
+    QTRY_VERIFY(m_boxes->fileAnswers.isEmpty());
     QTest::qWait(20);
 
     QImage saved;
@@ -352,7 +352,7 @@ void TestDesktop::savePicture()
     // The picture has the bodies in it, not a blank view.
     QVERIFY(saved.convertToFormat(QImage::Format_RGB32) !=
             QImage(saved.size(), QImage::Format_RGB32));
-    QCOMPARE(m_messages, QStringList());
+    QCOMPARE(m_boxes->texts, QStringList());
 }
 
 void TestDesktop::keyboardOpensMenu_data()

@@ -80,7 +80,7 @@ TSystem ReadExample(const QString &name)
 // The system's bodies in their order, and its time scale as the tick.
 void Place(World &w, const TSystem &system)
 {
-    for (const TSystemBody &b : system.bodies)
+    for (const TBodyValues &b : system.bodies)
         PlaceBody(w.u, b.name, b.position, b.velocity, b.mass, b.radius);
     w.u->FTimeScale = system.timeScale;
 }

@@ -219,7 +219,7 @@ void TestSolarSystem::theSystem()
     QCOMPARE(s.distanceUnit, kSolarSystemDistanceUnit);
     QCOMPARE(s.bodies.size(), size_t(kEphemerisBodies));
     QStringList names;
-    for (const TSystemBody &b : s.bodies) {
+    for (const TBodyValues &b : s.bodies) {
         names << b.name;
         // The models' values, shifted along z only; masses that give the
         // published GM with the universe's gravitational constant.

@@ -234,7 +234,6 @@ private slots:
     void toolTip();
 
 private:
-    void answerModal();
     QString write(const QString &name, const QByteArray &content);
     // The state a bad file must leave alone: a system opened, a body selected,
     // a few ticks run and a field typed into.
@@ -242,61 +241,25 @@ private:
 
     std::optional<uitest::Program> m_program;
     std::optional<QTemporaryDir> m_dir;
-    QTimer m_modalPoll;
-    QStringList m_messages;
-    // Answers for the file dialogs, in turn: the file to pick.
-    QStringList m_fileAnswers;
-    QStringList m_dialogFolders; // where each file dialog started
-    QPointer<QFileDialog> m_answered;
+    // Answers the message boxes, keeping their texts, and the file dialogs.
+    std::optional<uitest::Boxes> m_boxes;
 };
 
-void TestSystemFile::initTestCase()
-{
-    QLocale::setDefault(QLocale::c());
-    m_modalPoll.setInterval(10);
-    connect(&m_modalPoll, &QTimer::timeout, this, &TestSystemFile::answerModal);
-}
+void TestSystemFile::initTestCase() { QLocale::setDefault(QLocale::c()); }
 
 void TestSystemFile::init()
 {
-    m_messages.clear();
-    m_fileAnswers.clear();
-    m_dialogFolders.clear();
     m_dir.emplace();
     QVERIFY(m_dir->isValid());
     m_program.emplace();
-    m_modalPoll.start();
+    m_boxes.emplace();
 }
 
 void TestSystemFile::cleanup()
 {
-    m_modalPoll.stop();
+    m_boxes.reset();
     m_program.reset();
     m_dir.reset();
-}
-
-void TestSystemFile::answerModal()
-{
-    QWidget *modal = QApplication::activeModalWidget();
-    if (!modal || !modal->isVisible())
-        return;
-    if (auto *box = qobject_cast<QMessageBox *>(modal)) {
-        m_messages << box->text();
-        QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
-    } else if (auto *dialog = qobject_cast<QFileDialog *>(modal)) {
-        if (dialog == m_answered)
-            return;
-        m_answered = dialog;
-        m_dialogFolders << dialog->directory().absolutePath();
-        if (m_fileAnswers.isEmpty()) {
-            dialog->reject();
-        } else {
-            // Typed into the file name field, Enter pressed.
-            auto *name = uitest::Control<QLineEdit>(dialog, "fileNameEdit");
-            name->setText(m_fileAnswers.takeFirst());
-            QTest::keyClick(name, Qt::Key_Return);
-        }
-    }
 }
 
 QString TestSystemFile::write(const QString &name, const QByteArray &content)
@@ -318,7 +281,7 @@ void TestSystemFile::busyState()
         Form1->Timer1Timer();
     Form1->StartClick(); // running: a good file stops it, a bad one does not
     uitest::Type(Form1->Polomer, "12");
-    QCOMPARE(m_messages, QStringList());
+    QCOMPARE(m_boxes->texts, QStringList());
 }
 
 void TestSystemFile::opensGoodFile()
@@ -333,7 +296,7 @@ void TestSystemFile::opensGoodFile()
     newer = With(newer, "units", With(newer["units"].toObject(), "temperature", 5772));
     const QString path = write("good.planets", Text(newer));
     QVERIFY(Form1->OpenSystem(path));
-    QCOMPARE(m_messages, QStringList());
+    QCOMPARE(m_boxes->texts, QStringList());
     QCOMPARE(Form1->Start->text(), QStringLiteral("S&tart"));
     QVERIFY(!Form1->Timer1->isActive());
     QCOMPARE(Universe->PlanetCount(), 3);
@@ -372,7 +335,7 @@ void TestSystemFile::documentedExampleOpens()
     const qsizetype start = text.indexOf("```json\n") + 8, end = text.indexOf("```", start);
     QVERIFY(start > 8 && end > start);
     QVERIFY(Form1->OpenSystem(write("doc.planets", text.mid(start, end - start).toUtf8())));
-    QCOMPARE(m_messages, QStringList());
+    QCOMPARE(m_boxes->texts, QStringList());
     QCOMPARE(Universe->PlanetCount(), 1);
     QCOMPARE((*Universe->FindPlanet("Sun"))->FMass, 1.989e30);
 }
@@ -634,10 +597,10 @@ void TestSystemFile::refusesBadFile()
     }
     QVERIFY(!Form1->OpenSystem(path));
     limit.reset();
-    QCOMPARE(m_messages.size(), 1);
-    QVERIFY2(m_messages.front().contains(QDir::toNativeSeparators(path)),
-             qPrintable(m_messages[0]));
-    QVERIFY2(m_messages.front().contains(problem), qPrintable(m_messages.front()));
+    QCOMPARE(m_boxes->texts.size(), 1);
+    QVERIFY2(m_boxes->texts.front().contains(QDir::toNativeSeparators(path)),
+             qPrintable(m_boxes->texts[0]));
+    QVERIFY2(m_boxes->texts.front().contains(problem), qPrintable(m_boxes->texts.front()));
     // The run goes on, and everything else is exactly as it was.
     QCOMPARE(Form1->Start->text(), QStringLiteral("S&top"));
     QVERIFY(Form1->Timer1->isActive());
@@ -669,7 +632,7 @@ void TestSystemFile::everyDoubleReadsBack()
                             9007199254740993.0,
                             123456789012345678.0};
     for (int i = 0; i < 4000; ++i) {
-        TSystemBody b;
+        TBodyValues b;
         b.name = QString::number(i);
         b.position = {next(), next(), next()};
         b.velocity = {next(), next(), next()};
@@ -685,7 +648,7 @@ void TestSystemFile::everyDoubleReadsBack()
     QCOMPARE(ParseSystem(FormatSystem(system), back), QString());
     QCOMPARE(back.bodies.size(), system.bodies.size());
     for (size_t i = 0; i < system.bodies.size(); ++i) {
-        const TSystemBody &a = system.bodies[i], &b = back.bodies[i];
+        const TBodyValues &a = system.bodies[i], &b = back.bodies[i];
         QCOMPARE(Bits(b.position), Bits(a.position));
         QCOMPARE(Bits(b.velocity), Bits(a.velocity));
         QCOMPARE(Bits(b.mass), Bits(a.mass));
@@ -707,7 +670,7 @@ void TestSystemFile::roundTrip()
     uitest::Type(Form1->Track, "0.35");
     Universe->FForceScale = 1.0 / 3.0;
     Universe->FMassUnit = 0.1;
-    QCOMPARE(m_messages, QStringList());
+    QCOMPARE(m_boxes->texts, QStringList());
 
     const QString path = m_dir->filePath("round.planets");
     QVERIFY(Form1->SaveSystem(path));
@@ -727,7 +690,7 @@ void TestSystemFile::roundTrip()
     const State ranFromSaved = State::Now(false);
 
     QVERIFY(Form1->OpenSystem(path));
-    QCOMPARE(m_messages, QStringList());
+    QCOMPARE(m_boxes->texts, QStringList());
     // The editor's own lines differ (no body is active after opening); the
     // stored values must not.
     const auto stored = [](const State &s) { return s.lines.mid(0, 2) + s.lines.mid(3, 3); };
@@ -737,7 +700,7 @@ void TestSystemFile::roundTrip()
     for (int tick = 0; tick < ticks; ++tick)
         Form1->Timer1Timer();
     QCOMPARE(stored(State::Now(false)), stored(ranFromSaved));
-    QCOMPARE(m_messages, QStringList());
+    QCOMPARE(m_boxes->texts, QStringList());
 }
 
 void TestSystemFile::longestName_data()
@@ -758,15 +721,15 @@ void TestSystemFile::longestName()
     const QString path = write("long.planets", Text(WithBody(2, "name", name)));
     QCOMPARE(Form1->OpenSystem(path), opens);
     if (opens) {
-        QCOMPARE(m_messages, QStringList());
+        QCOMPARE(m_boxes->texts, QStringList());
         QCOMPARE(Universe->PlanetCount(), 3);
         QVERIFY(Universe->FindPlanet(name));
         QVERIFY(Form1->PlanetList->findText(name) >= 0);
     } else {
-        QCOMPARE(m_messages.size(), 1);
-        QVERIFY2(m_messages.front().contains(
+        QCOMPARE(m_boxes->texts.size(), 1);
+        QVERIFY2(m_boxes->texts.front().contains(
                      QString("\"bodies[2].name\" is longer than %1 characters").arg(longest)),
-                 qPrintable(m_messages.front().left(200)));
+                 qPrintable(m_boxes->texts.front().left(200)));
         QCOMPARE(Universe->PlanetCount(), 0);
     }
 }
@@ -796,7 +759,7 @@ void TestSystemFile::savedWithInvalidTrack()
     QVERIFY(Form1->OpenSystem(path));
     QCOMPARE(Universe->FTrackLength, had);
     QCOMPARE(Form1->Track->text(), RealToText(had / 10.0));
-    for (const QString &message : std::as_const(m_messages))
+    for (const QString &message : std::as_const(m_boxes->texts))
         QCOMPARE(message, QStringLiteral("Invalid value in input field!!"));
 }
 
@@ -819,7 +782,7 @@ void TestSystemFile::opensAtEdgeOfView()
     o = With(o, "bodies",
              QJsonArray{BodyJson("Edge", Vec(x, 0, 0), Vec(0, 0, 0), 1, 1e-3, "#ffffff")});
     QVERIFY(Form1->OpenSystem(write("edge.planets", Text(o))));
-    QCOMPARE(m_messages, QStringList());
+    QCOMPARE(m_boxes->texts, QStringList());
     const TPlanet &edge = **Universe->FindPlanet("Edge");
     QCOMPARE(edge.x(), std::numeric_limits<int32_t>::min());
     QVERIFY(!edge.isHidden());
@@ -828,8 +791,9 @@ void TestSystemFile::opensAtEdgeOfView()
     o = With(o, "bodies",
              QJsonArray{BodyJson("Edge", Vec(x - 1, 0, 0), Vec(0, 0, 0), 1, 1e-3, "#ffffff")});
     QVERIFY(!Form1->OpenSystem(write("beyond.planets", Text(o))));
-    QCOMPARE(m_messages.size(), 1);
-    QVERIFY2(m_messages.front().contains("cannot be drawn"), qPrintable(m_messages.front()));
+    QCOMPARE(m_boxes->texts.size(), 1);
+    QVERIFY2(m_boxes->texts.front().contains("cannot be drawn"),
+             qPrintable(m_boxes->texts.front()));
 }
 
 void TestSystemFile::failedSaveKeepsOldFile_data()
@@ -905,9 +869,10 @@ void TestSystemFile::failedSaveKeepsOldFile()
     QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 
     QVERIFY(!saved);
-    QCOMPARE(m_messages.size(), 1);
-    QVERIFY2(m_messages.front().contains("cannot be saved"), qPrintable(m_messages.front()));
-    QVERIFY2(m_messages.front().contains(words), qPrintable(m_messages.front()));
+    QCOMPARE(m_boxes->texts.size(), 1);
+    QVERIFY2(m_boxes->texts.front().contains("cannot be saved"),
+             qPrintable(m_boxes->texts.front()));
+    QVERIFY2(m_boxes->texts.front().contains(words), qPrintable(m_boxes->texts.front()));
     QFile file(folder + "/old.planets");
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), old);
@@ -965,7 +930,7 @@ void TestSystemFile::contextMenuOpensExample()
     QTRY_COMPARE(Universe->PlanetCount(), 3);
     QVERIFY(Universe->FindPlanet("Moon"));
     QVERIFY(!menu->isVisible());
-    QCOMPARE(m_messages, QStringList());
+    QCOMPARE(m_boxes->texts, QStringList());
 }
 
 void TestSystemFile::shortcuts_data()
@@ -989,26 +954,26 @@ void TestSystemFile::shortcuts()
 
     // Ctrl+O opens a file picked in the dialog.
     QVERIFY(QFile::copy(":/examples/2-earth-moon.planets", m_dir->filePath("em.planets")));
-    m_fileAnswers << m_dir->filePath("em.planets");
+    m_boxes->fileAnswers << m_dir->filePath("em.planets");
     QTest::keyClick(target, Qt::Key_O, Qt::ControlModifier);
     QTRY_COMPARE(Universe->PlanetCount(), 2);
-    QCOMPARE(m_fileAnswers, QStringList());
-    QCOMPARE(m_messages, QStringList());
+    QCOMPARE(m_boxes->fileAnswers, QStringList());
+    QCOMPARE(m_boxes->texts, QStringList());
 
     // Ctrl+S saves under a name given without its extension, and the dialog
     // starts in the folder used last.
     QVERIFY(QDir().mkdir(m_dir->filePath("saved")));
-    m_fileAnswers << m_dir->filePath("saved/mine");
+    m_boxes->fileAnswers << m_dir->filePath("saved/mine");
     // The window is active again once the dialog has gone, as a desktop makes it.
     Form1->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(Form1));
     target->setFocus();
     QTest::keyClick(target, Qt::Key_S, Qt::ControlModifier);
     QTRY_VERIFY2(QFile::exists(m_dir->filePath("saved/mine.planets")),
-                 qPrintable(m_dialogFolders.join(',') + " | " + m_messages.join(',') + " | " +
-                            QDir(m_dir->filePath("saved")).entryList().join(',')));
-    QCOMPARE(m_dialogFolders.size(), 2);
-    QCOMPARE(m_dialogFolders[1], QDir(m_dir->path()).absolutePath());
+                 qPrintable(m_boxes->dialogFolders.join(',') + " | " + m_boxes->texts.join(',') +
+                            " | " + QDir(m_dir->filePath("saved")).entryList().join(',')));
+    QCOMPARE(m_boxes->dialogFolders.size(), 2);
+    QCOMPARE(m_boxes->dialogFolders[1], QDir(m_dir->path()).absolutePath());
     TSystem system;
     QFile file(m_dir->filePath("saved/mine.planets"));
     QVERIFY(file.open(QIODevice::ReadOnly));
@@ -1021,10 +986,10 @@ void TestSystemFile::shortcuts()
     QVERIFY(QTest::qWaitForWindowActive(Form1));
     target->setFocus();
     QTest::keyClick(target, Qt::Key_O, Qt::ControlModifier);
-    QTRY_COMPARE(m_dialogFolders.size(), 3);
-    QCOMPARE(m_dialogFolders[2], QDir(m_dir->filePath("saved")).absolutePath());
+    QTRY_COMPARE(m_boxes->dialogFolders.size(), 3);
+    QCOMPARE(m_boxes->dialogFolders[2], QDir(m_dir->filePath("saved")).absolutePath());
     COMPARE_STATES(State::Now(), before);
-    QCOMPARE(m_messages, QStringList());
+    QCOMPARE(m_boxes->texts, QStringList());
 }
 
 void TestSystemFile::toolTip()

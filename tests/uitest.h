@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Helpers the window tests share: the program as it starts, its controls found
 // by name, clicking and typing into them, the bodies of the universe, and the
-// user's answers to modal message boxes. What needs no window is in
-// coretest.h.
+// user's answers to modal message boxes and file dialogs. What needs no window
+// is in coretest.h.
 #pragma once
 
 #include "core/universe.h"
@@ -11,6 +11,7 @@
 #include "ui/prefs.h"
 
 #include <QApplication>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
@@ -113,16 +114,21 @@ inline int ShownBoxes()
     }));
 }
 
-// Answers every modal message box with OK, as the user would, keeping its text
-// and the most boxes that ever existed together.
+// Answers modal boxes as the user would, while it lives: every message box
+// with OK, keeping its text and the most boxes that ever existed together;
+// every file dialog with the next name in fileAnswers, typed into its name
+// field and confirmed with Enter, or with Cancel once none is left, keeping
+// the folder it opened in. Each box and dialog is answered once.
 class Boxes : public QObject {
 public:
     Boxes() { Watch(); }
 
     QStringList texts;
     int mostOpen = 0;
-    // Runs once, while the next box is still open.
+    // Runs once, while the next message box is still open.
     std::function<void()> whileOpen;
+    QStringList fileAnswers;
+    QStringList dialogFolders;
 
     void Count() { mostOpen = std::max(mostOpen, OpenBoxes()); }
 
@@ -131,19 +137,43 @@ private:
     {
         QTimer::singleShot(5, this, [this] {
             Watch();
-            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-            if (!box || box == m_answering)
-                return;
-            m_answering = box;
-            Count();
-            texts << box->text();
-            if (whileOpen)
-                std::exchange(whileOpen, nullptr)();
-            QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
+            QWidget *modal = QApplication::activeModalWidget();
+            if (auto *box = qobject_cast<QMessageBox *>(modal))
+                Answer(box);
+            else if (auto *dialog = qobject_cast<QFileDialog *>(modal))
+                Answer(dialog);
         });
     }
 
+    void Answer(QMessageBox *box)
+    {
+        if (box == m_answering)
+            return;
+        m_answering = box;
+        Count();
+        texts << box->text();
+        if (whileOpen)
+            std::exchange(whileOpen, nullptr)();
+        QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
+    }
+
+    void Answer(QFileDialog *dialog)
+    {
+        if (!dialog->isVisible() || dialog == m_answeringFile)
+            return;
+        m_answeringFile = dialog;
+        dialogFolders << dialog->directory().absolutePath();
+        if (fileAnswers.isEmpty()) {
+            dialog->reject();
+            return;
+        }
+        auto *name = Control<QLineEdit>(dialog, QStringLiteral("fileNameEdit"));
+        name->setText(fileAnswers.takeFirst());
+        QTest::keyClick(name, Qt::Key_Return);
+    }
+
     QPointer<QMessageBox> m_answering;
+    QPointer<QFileDialog> m_answeringFile;
 };
 
 } // namespace uitest

@@ -6,7 +6,7 @@
 #include "ui/batch.h"
 
 #include "core/conserved.h"
-#include "ui/diagnostics.h"
+#include "ui/figures.h"
 #include "ui/systemio.h"
 
 #include <QDir>

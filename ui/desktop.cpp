@@ -34,13 +34,6 @@ namespace {
 
 const QString kRecentKey = QStringLiteral("recent/systems");
 
-QSettings Settings()
-{
-    return QSettings(QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation) +
-                         QStringLiteral("/desktop.conf"),
-                     QSettings::IniFormat);
-}
-
 void StoreRecent(const QStringList &paths)
 {
     QSettings settings = Settings();
@@ -48,6 +41,13 @@ void StoreRecent(const QStringList &paths)
 }
 
 } // namespace
+
+QSettings Settings()
+{
+    return QSettings(QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation) +
+                         QStringLiteral("/desktop.conf"),
+                     QSettings::IniFormat);
+}
 
 void SetUpDesktopIdentity()
 {

@@ -11,6 +11,7 @@
 
 class QAction;
 class QMenu;
+class QSettings;
 class QTimer;
 class TForm1;
 
@@ -20,6 +21,10 @@ inline constexpr char kAppId[] = "io.github.simulation.Simulation";
 
 // Gives the application its desktop entry's name and its icon.
 void SetUpDesktopIdentity();
+
+// What the program remembers between runs (the recent systems, the view's
+// options), all in one file in the user's configuration folder.
+QSettings Settings();
 
 // How many systems the recent list holds.
 inline constexpr int kRecentSystems = 8;

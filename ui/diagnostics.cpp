@@ -30,8 +30,6 @@
 
 namespace {
 
-constexpr double kSecondsPerDay = 86400;
-constexpr double kSecondsPerYear = 365.25 * kSecondsPerDay;
 // Relative errors below this show at it on the logarithmic axis: it lies
 // under the rounding of a double. An error of exactly 0 (the reference
 // itself) has no place on that axis and is left out of the plot.
@@ -49,16 +47,6 @@ public:
 private:
     std::fexcept_t m_saved;
 };
-
-std::optional<double> Relative(double change, double scale)
-{
-    if (!std::isfinite(change) || !std::isfinite(scale) || !(scale > 0))
-        return std::nullopt;
-    const double r = change / scale;
-    if (!std::isfinite(r))
-        return std::nullopt;
-    return r;
-}
 
 // A relative change in the program's number format, to four significant
 // digits: more would be the rounding's noise.
@@ -165,39 +153,6 @@ TAxisTicks DecadeTicks(double low, double high)
     first = std::floor(first / step);
     last = std::ceil(last / step);
     return {first, step, int(last - first) + 1};
-}
-
-QString ElapsedText(double seconds)
-{
-    if (!std::isfinite(seconds))
-        return QStringLiteral("—");
-    const QString sign = seconds < 0 ? QStringLiteral("−") : QString();
-    const double whole = std::floor(std::fabs(seconds));
-    const double years = std::floor(whole / kSecondsPerYear);
-    // What is left after the whole years: under 365.25 days.
-    const double rest = whole - years * kSecondsPerYear;
-    const auto days = int64_t(rest / kSecondsPerDay);
-    const auto daySeconds = int64_t(rest - double(days) * kSecondsPerDay);
-    return QStringLiteral("%1%2 y %3 d %4:%5:%6")
-        .arg(sign, QString::number(years, 'f', 0))
-        .arg(days)
-        .arg(daySeconds / 3600)
-        .arg(daySeconds / 60 % 60, 2, 10, QLatin1Char('0'))
-        .arg(daySeconds % 60, 2, 10, QLatin1Char('0'));
-}
-
-TDrift Drift(const TConserved &reference, const TConserved &now)
-{
-    TDrift d;
-    const double energyScale =
-        reference.energy != 0 ? std::fabs(reference.energy) : reference.energyScale;
-    d.energy = Relative(now.energy - reference.energy, energyScale);
-    d.momentum =
-        Relative(VecLength(now.momentum) - VecLength(reference.momentum), reference.momentumScale);
-    d.angularMomentum =
-        Relative(VecLength(now.angularMomentum) - VecLength(reference.angularMomentum),
-                 reference.angularMomentumScale);
-    return d;
 }
 
 TDiagnostics::TDiagnostics(QWidget *owner, const THistory &history)

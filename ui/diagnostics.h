@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// How well a run keeps what physics keeps: the elapsed simulated time, the
-// total energy and the two momenta, their relative change since a reference
-// moment, and plots of those changes against simulated time.
+// The diagnostics window: how well a run keeps what physics keeps, as the
+// elapsed simulated time, the total energy and the two momenta, their
+// relative change since a reference moment (ui/figures.h), and plots of those
+// changes against simulated time.
 #pragma once
 
 #include "core/conserved.h"
+#include "ui/figures.h"
 
 #include <QString>
 #include <QWidget>
@@ -20,25 +22,6 @@ class QLineSeries;
 class QPushButton;
 class QVBoxLayout;
 class THistory;
-
-// Simulated seconds as years of 365.25 days, days and h:mm:ss, whole seconds
-// (cut, not rounded): "2 y 40 d 3:04:05". Negative times get a minus sign.
-QString ElapsedText(double seconds);
-
-// How far the figures have moved from a reference, each relative to a size
-// that stays meaningful when the figure itself is near zero; nothing where
-// there is no such size (no bodies, or none moving) or a figure is not finite.
-//  energy:  (E − E₀) / |E₀|, or over the reference's kinetic plus |potential|
-//           energy when E₀ is 0;
-//  momenta: (|P| − |P₀|) / Σ m·|v| and (|L| − |L₀|) / Σ m·|r − R|·|v|, both
-//           sums of the reference. The lengths, not the vectors, because the
-//           camera turns every body to look at one, which turns both momenta
-//           without changing them; moving the bodies to sit on one changes
-//           neither (L is about the centre of mass, P takes no positions).
-struct TDrift {
-    std::optional<double> energy, momentum, angularMomentum;
-};
-TDrift Drift(const TConserved &reference, const TConserved &now);
 
 // One point of the record: the figures after a tick.
 struct TDiagnosticSample {

@@ -1,8 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The system files' way to and from the disk, and the plain words for what can
 // go wrong on it: reading only regular files of a bounded size, never
-// blocking; writing whole or not at all, naming the cause the system gives;
-// and what is wrong with a document's text before its JSON is read.
+// blocking; writing whole or not at all, naming the cause the system gives.
 #pragma once
 
 #include <QByteArray>
@@ -28,14 +27,3 @@ QString ReadWholeFile(const QString &path, QByteArray &content);
 // the write fails part-way. Returns what is wrong, naming the cause the system
 // gives (no space left, the quota used up), or an empty string.
 QString WriteWholeFile(const QString &path, const QByteArray &document);
-
-// What is wrong with a document's text as text, before its JSON is read: an
-// encoding other than UTF-8 (UTF-16 and UTF-32, with their byte order marks or
-// without), a byte that is not UTF-8, a NUL byte. Empty when it is UTF-8 text.
-QString TextProblem(const QByteArray &document);
-
-// Words for an error of Qt's JSON parser at offset in document: a syntax
-// error at a byte, or a number that is out of a double's range, naming the
-// text found there.
-QString JsonProblem(const QByteArray &document, int error, qsizetype offset,
-                    const QString &qtText);

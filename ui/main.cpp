@@ -5,14 +5,15 @@
 // closing, a box), then draws one frame.
 #include "ui/main.h"
 
+#include "core/bodyvalues.h"
 #include "core/history.h"
 #include "core/tick.h"
 #include "platform/application.h"
 #include "platform/controls.h"
 #include "platform/errors.h"
 #include "platform/numtext.h"
-#include "ui/diagnostics.h"
 #include "ui/desktop.h"
+#include "ui/diagnostics.h"
 #include "ui/prefs.h"
 #include "ui/systemfile.h"
 #include "ui/viewcontrol.h"
@@ -136,8 +137,8 @@ TForm1::~TForm1()
     m_alive = false;
     // The units dialog stays above this window but is not owned by it: the
     // program deletes it on its own.
-    if (::Preferences && ::Preferences->parentWidget() == this)
-        ::Preferences->setParent(nullptr, ::Preferences->windowFlags());
+    if (Preferences && Preferences->parentWidget() == this)
+        Preferences->setParent(nullptr, Preferences->windowFlags());
     for (QObject *child : findChildren<QObject *>())
         disconnect(child, nullptr, this, nullptr);
     Timer1->stop();
@@ -193,7 +194,7 @@ void TForm1::CreateControls()
     Track = PlaceEdit(Simulation, "Track", 8, 40, 89, QStringLiteral("0"));
     Label7 = PlaceLabel(Simulation, "Label7", 104, 48, 5, 13, QStringLiteral("s"));
     Start = PlaceButton(Simulation, "Start", 8, 72, 113, 25, kStartCaption);
-    Preferences =
+    PreferencesButton =
         PlaceButton(Simulation, "Preferences", 8, 104, 113, 25, QStringLiteral("&Preferences"));
     Exit = PlaceButton(Simulation, "Exit", 8, 136, 113, 25, QStringLiteral("E&xit"));
 
@@ -212,7 +213,7 @@ void TForm1::CreateControls()
     ColorDiag->setOption(QColorDialog::DontUseNativeDialog);
 
     SetTabChain({PlanetList, X, Y, Z, VX, VY, VZ, Mass, Polomer, Collour, Save, Delete, SitOn,
-                 LookAt, Track, Start, Preferences, Exit});
+                 LookAt, Track, Start, PreferencesButton, Exit});
 
     // The user's edits of the name, the completion included, and list choices
     // select the body; text the program writes is written with signals blocked.
@@ -238,7 +239,8 @@ void TForm1::CreateControls()
                 CommitChange(QStringLiteral("track length"), true);
             }));
     connect(Start, &QPushButton::clicked, this, Reported(this, &TForm1::StartClick));
-    connect(Preferences, &QPushButton::clicked, this, Reported(this, &TForm1::PreferencesClick));
+    connect(PreferencesButton, &QPushButton::clicked, this,
+            Reported(this, &TForm1::PreferencesClick));
     connect(Exit, &QPushButton::clicked, this, Reported(this, &TForm1::ExitClick));
     connect(Timer1, &QTimer::timeout, this, Reported(this, &TForm1::Timer1Timer));
     PlanetList->setFocus();
@@ -357,17 +359,13 @@ void TForm1::SetActivePlanet(TPlanet *sender)
 namespace {
 
 // What a save may change of a body, to put back when the save is refused:
-// its values, its colour, and its track, which the save's rendering of the
-// body extends by a point and may trim.
+// its values, and its track, which the save's rendering of the body extends
+// by a point and may trim.
 struct SavedBody {
-    TVector position, velocity;
-    QColor colour;
-    double mass, radius;
+    TBodyValues values;
     QList<TVector> track;
 
-    explicit SavedBody(const TPlanet &b)
-        : position(b.FPosition), velocity(b.FVelocity), colour(b.BrushColor()), mass(b.FMass),
-          radius(b.FRadius)
+    explicit SavedBody(const TPlanet &b) : values(ValuesOf(b))
     {
         for (const TTrackPoint *p = b.FTrack; p; p = p->next)
             track << p->value;
@@ -375,11 +373,7 @@ struct SavedBody {
 
     void Restore(TPlanet &b) const
     {
-        b.FPosition = position;
-        b.FVelocity = velocity;
-        b.SetBrushColor(colour);
-        b.FMass = mass;
-        b.FRadius = radius;
+        ApplyValues(b, values);
         // The track's points as they were, in the nodes it has now; a
         // trimmed point comes back in a node of its own.
         b.SetTrack(int(track.size()), [this](int k) { return track[k]; });
@@ -456,7 +450,6 @@ void TForm1::SaveClick()
     ActivePlanet = target;
     PlanetList->repaint();
     Rearrange();
-    if (!error)
     if (!error) {
         EditedBodies();
         CommitChange((created ? QStringLiteral("add ") : QStringLiteral("edit ")) +
@@ -737,7 +730,7 @@ void TForm1::PreferencesClick()
 {
     StopRun();
     BeginChange();
-    TPreferences &dialog = *::Preferences;
+    TPreferences &dialog = *Preferences;
     connect(&dialog, &TPreferences::unitsStored, this, &TForm1::UnitsStored,
             Qt::UniqueConnection);
     dialog.ShowUnits(*Universe);
@@ -767,8 +760,8 @@ void TForm1::closeEvent(QCloseEvent *event)
 {
     Timer1->stop();
     m_abandonTick = true;
-    if (::Preferences)
-        ::Preferences->hide();
+    if (Preferences)
+        Preferences->hide();
     // A window of its own must not keep the program running.
     if (m_diagnostics)
         m_diagnostics->hide();

@@ -41,7 +41,9 @@ public:
     QGroupBox *Simulation;
     QLabel *Label6, *Label7;
     QLineEdit *Track;
-    QPushButton *Start, *Preferences, *Exit;
+    // The button named Preferences: that name in code is the units dialog's
+    // (ui/prefs.h), which the button opens.
+    QPushButton *Start, *PreferencesButton, *Exit;
     // The scale legend over the view
     QLabel *Popis;
     QTimer *Timer1;

@@ -3,6 +3,7 @@
 // Integrator submenu, the elapsed time over a corner of the view, and the
 // diagnostics window, all reached from the view's context menu.
 #include "platform/application.h"
+#include "ui/desktop.h"
 #include "ui/diagnostics.h"
 #include "ui/main.h"
 #include "ui/solarsystem.h"
@@ -21,11 +22,6 @@ namespace {
 
 // Where the elapsed-time choice is remembered.
 const QString kShowElapsedKey = QStringLiteral("view/showElapsed");
-
-QSettings Settings()
-{
-    return QSettings(QStringLiteral("Simulation"), QStringLiteral("Simulation"));
-}
 
 // Calls back when the watched widget moves or changes size.
 class GeometryWatch : public QObject {

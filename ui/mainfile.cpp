@@ -17,7 +17,6 @@
 #include <QAction>
 #include <QComboBox>
 #include <QDir>
-#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -25,60 +24,13 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 
-#include <algorithm>
 #include <exception>
-#include <functional>
 #include <memory>
 #include <new>
 
 namespace {
 
 const QString kFilter = QStringLiteral("Systems (*.planets);;All files (*)");
-
-// Reads and checks a file; returns what is wrong, or nothing.
-QString ReadSystemFile(const QString &path, TSystem &system)
-{
-    QByteArray document;
-    const QString problem = ReadWholeFile(path, document);
-    if (!problem.isEmpty())
-        return problem;
-    return ParseSystem(document, system);
-}
-
-// Puts the system's units, track length, bodies and anchors into an empty
-// universe u, whose bodies reach it through the variable ref names.
-void Fill(TUniverse &u, TUniverse **ref, const TSystem &s,
-          const std::function<void(TPlanet *)> &made)
-{
-    u.FDistanceUnit = s.distanceUnit;
-    u.FMassUnit = s.massUnit;
-    u.FVelocityUnit = s.velocityUnit;
-    u.FForceScale = s.forceScale;
-    u.FTimeScale = s.timeScale;
-    u.FTrackLength = ShownTrackSegments(s.trackSeconds);
-    // The universe lists bodies newest first: adding in the file's order
-    // gives back the order of the list that was saved.
-    for (const TSystemBody &b : s.bodies) {
-        // The universe owns the cell and the body from AddPlanet on.
-        auto cell = new TPlanet *(new TPlanet(ref, b.name));
-        TPlanet &p = **cell;
-        p.FPosition = b.position;
-        p.FVelocity = b.velocity;
-        p.FMass = b.mass;
-        p.FRadius = b.radius;
-        p.SetBrushColor(b.color);
-        if (made)
-            made(&p);
-        u.AddPlanet(cell);
-    }
-    TUniverse::SendBodyEvents();
-    u.FSitOn = s.sitOn.isEmpty() ? nullptr : u.FindPlanet(s.sitOn);
-    u.FLookAt = s.lookAt.isEmpty() ? nullptr : u.FindPlanet(s.lookAt);
-    u.FIntegrator = s.integrator;
-    u.FElapsed = s.elapsed;
-    u.FEpoch = s.epoch;
-    u.FIntegratorState = TIntegratorState{};
-}
 
 // Whether the system can be drawn in the current view: one frame, camera
 // included, on a hidden universe of the view's size. Returns what failed.
@@ -90,7 +42,7 @@ QString DrawProblem(const TSystem &s)
     trial->setGeometry(Universe->geometry());
     trial->FImage->resize(Universe->FImage->size());
     try {
-        Fill(*trial, &trial, s, nullptr);
+        FillUniverse(*trial, &trial, s);
         trial->Redraw();
     } catch (const std::exception &error) {
         return QStringLiteral("it cannot be drawn in this view (%1)")
@@ -111,7 +63,7 @@ void TForm1::CreateSystemMenu()
     for (const QString &name : folder.entryList(QDir::Files, QDir::Name)) {
         const QString path = folder.filePath(name);
         TSystem system;
-        const bool good = ReadSystemFile(path, system).isEmpty() && !system.title.isEmpty();
+        const bool good = ReadSystem(path, system).isEmpty() && !system.title.isEmpty();
         QAction *action = examples->addAction(good ? system.title : name);
         connect(action, &QAction::triggered, this, Reported([this, path] { OpenSystem(path); }));
     }
@@ -197,7 +149,7 @@ bool TForm1::OpenSystem(const QString &path, const QString &changeName)
     TSystem system;
     QString problem;
     try {
-        problem = ReadSystemFile(path, system);
+        problem = ReadSystem(path, system);
         if (problem.isEmpty())
             problem = DrawProblem(system);
     } catch (const std::bad_alloc &) {
@@ -250,7 +202,7 @@ void TForm1::ReplaceSystem(const TSystem &system, const QString &changeName)
     BeginChange();
     Universe->DeleteAllPlanets();
     ActivePlanet = nullptr;
-    Fill(*Universe, &Universe, system, [this](TPlanet *body) {
+    FillUniverse(*Universe, &Universe, system, [this](TPlanet *body) {
         connect(body, &TShape::clicked, this, Reported([this, body] { SetActivePlanet(body); }));
     });
     emit SystemOpened();
@@ -293,50 +245,4 @@ bool TForm1::SaveSystem(const QString &path)
     if (saved)
         SetSystemName(QFileInfo(path).completeBaseName());
     return saved;
-}
-
-// ---- Systems for runs without a window -------------------------------------
-
-QString ReadSystem(const QString &path, TSystem &system) { return ReadSystemFile(path, system); }
-
-void FillUniverse(TUniverse &u, TUniverse **ref, const TSystem &system)
-{
-    Fill(u, ref, system, nullptr);
-}
-
-// The inverse of FillUniverse.
-TSystem SystemOf(const TUniverse &u)
-{
-    TSystem s;
-    s.distanceUnit = u.FDistanceUnit;
-    s.massUnit = u.FMassUnit;
-    s.velocityUnit = u.FVelocityUnit;
-    s.forceScale = u.FForceScale;
-    s.timeScale = u.FTimeScale;
-    s.trackSeconds = u.FTrackLength / double(kTrackPointsPerSecond);
-    if (u.FSitOn)
-        s.sitOn = (*u.FSitOn)->FName;
-    if (u.FLookAt)
-        s.lookAt = (*u.FLookAt)->FName;
-    s.integrator = u.FIntegrator;
-    s.elapsed = u.FElapsed;
-    s.epoch = u.FEpoch;
-    for (const TPlanetNode *node = u.FPlanets; node; node = node->next) {
-        const TPlanet &b = **node->planet;
-        s.bodies.push_back({.name = b.FName,
-                            .position = b.FPosition,
-                            .velocity = b.FVelocity,
-                            .mass = b.FMass,
-                            .radius = b.FRadius,
-                            .color = b.BrushColor()});
-    }
-    // Oldest first, the order in which they are added again.
-    std::reverse(s.bodies.begin(), s.bodies.end());
-    return s;
-}
-
-QString WriteSystemFile(const QString &path, const TSystem &system)
-{
-    // The old file stays whole until the new one is complete.
-    return WriteWholeFile(path, FormatSystem(system));
 }

@@ -221,8 +221,8 @@ TPreferences::TPreferences(QWidget *parent) : QDialog(parent)
 
 TPreferences::~TPreferences()
 {
-    if (::Preferences == this)
-        ::Preferences = nullptr;
+    if (Preferences == this)
+        Preferences = nullptr;
 }
 
 void TPreferences::ShowUnits(const TUniverse &u)

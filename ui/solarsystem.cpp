@@ -171,7 +171,7 @@ TSystem SolarSystemOn(const TUtcMoment &moment)
                  .velocity = b.velocity,
                  .mass = b.gm / gravity,
                  .radius = b.radius,
-                 .color = QColor(QLatin1String(look.color))});
+                 .colour = QColor(QLatin1String(look.color))});
         }
     }
     return s;

@@ -1,14 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Reading and writing system files. Qt's QJsonDocument parses and writes the
-// JSON; this file gives it its meaning and checks every value before a
-// system is handed on, so a refused file never changes anything.
+// JSON; this file gives it its meaning, says in plain words what keeps a
+// document from being UTF-8 text or JSON at all, and checks every value
+// before a system is handed on, so a refused file never changes anything.
 #include "ui/systemfile.h"
 
 #include "core/tick.h"
 #include "core/universe.h"
 #include "platform/errors.h"
 #include "platform/numtext.h"
-#include "ui/fileio.h"
 #include "ui/prefs.h"
 #include "ui/solarsystem.h"
 
@@ -18,7 +18,9 @@
 #include <QJsonParseError>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <exception>
 #include <set>
 #include <utility>
@@ -44,6 +46,180 @@ struct Refusal {
 [[noreturn]] void Refuse(const QString &what) { throw Refusal{what}; }
 
 QString Quoted(const QString &key) { return QLatin1Char('"') + key + QLatin1Char('"'); }
+
+// The length of the UTF-8 character at p (at most n bytes there), or 0 if
+// the bytes there are not one: overlong forms, surrogates and code points
+// beyond U+10FFFF included.
+int Utf8Length(const unsigned char *p, qsizetype n)
+{
+    const unsigned char c = p[0];
+    if (c < 0x80)
+        return 1;
+    int length = 0;
+    char32_t least = 0, code = 0;
+    if ((c & 0xE0) == 0xC0)
+        length = 2, least = 0x80, code = c & 0x1F;
+    else if ((c & 0xF0) == 0xE0)
+        length = 3, least = 0x800, code = c & 0x0F;
+    else if ((c & 0xF8) == 0xF0)
+        length = 4, least = 0x10000, code = c & 0x07;
+    else
+        return 0;
+    if (n < length)
+        return 0;
+    for (int i = 1; i < length; ++i) {
+        if ((p[i] & 0xC0) != 0x80)
+            return 0;
+        code = (code << 6) | (p[i] & 0x3F);
+    }
+    if (code < least || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+        return 0;
+    return length;
+}
+
+bool StartsWith(const QByteArray &document, const char *bytes, qsizetype n)
+{
+    return document.size() >= n && std::equal(bytes, bytes + n, document.constData());
+}
+
+// A character that belongs to a number-like word of a document.
+bool WordChar(char c)
+{
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '+' ||
+           c == '-' || c == '.';
+}
+
+// The strict JSON form of a number: -?(0|[1-9][0-9]*)(.[0-9]+)?([eE][+-]?[0-9]+)?
+bool JsonNumber(const QByteArray &w)
+{
+    qsizetype i = 0;
+    const qsizetype n = w.size();
+    auto digits = [&] {
+        const qsizetype start = i;
+        while (i < n && w[i] >= '0' && w[i] <= '9')
+            ++i;
+        return i > start;
+    };
+    if (i < n && w[i] == '-')
+        ++i;
+    if (i < n && w[i] == '0')
+        ++i;
+    else if (!digits())
+        return false;
+    if (i < n && w[i] == '.') {
+        ++i;
+        if (!digits())
+            return false;
+    }
+    if (i < n && (w[i] == 'e' || w[i] == 'E')) {
+        ++i;
+        if (i < n && (w[i] == '+' || w[i] == '-'))
+            ++i;
+        if (!digits())
+            return false;
+    }
+    return i == n;
+}
+
+// What is wrong with a document's text as text, before its JSON is read: an
+// encoding other than UTF-8 (UTF-16 and UTF-32, with their byte order marks or
+// without), a byte that is not UTF-8, a NUL byte. Empty when it is UTF-8 text.
+QString TextProblem(const QByteArray &document)
+{
+    static const char kUtf32Le[] = {'\xFF', '\xFE', '\0', '\0'};
+    static const char kUtf32Be[] = {'\0', '\0', '\xFE', '\xFF'};
+    const QString notUtf8 = QStringLiteral("; system files are UTF-8");
+    if (StartsWith(document, kUtf32Le, 4) || StartsWith(document, kUtf32Be, 4))
+        return QStringLiteral("it is UTF-32 text (it starts with a UTF-32 byte order mark)") +
+               notUtf8;
+    if (StartsWith(document, "\xFF\xFE", 2) || StartsWith(document, "\xFE\xFF", 2))
+        return QStringLiteral("it is UTF-16 text (it starts with a UTF-16 byte order mark)") +
+               notUtf8;
+    // Without a mark, JSON text in UTF-16 or UTF-32 shows as ASCII characters
+    // each next to NUL bytes.
+    if (document.size() >= 4 && document[0] != '\0' && document[1] == '\0') {
+        const bool wide = document[2] == '\0' && document[3] == '\0';
+        return QStringLiteral("it looks like %1 text (its first character is followed by NUL "
+                              "bytes)")
+                   .arg(wide ? QStringLiteral("UTF-32") : QStringLiteral("UTF-16")) +
+               notUtf8;
+    }
+    if (document.size() >= 4 && document[0] == '\0') {
+        const bool wide = document[1] == '\0' && document[2] == '\0' && document[3] != '\0';
+        if (wide || document[1] != '\0')
+            return QStringLiteral("it looks like %1 text (it starts with NUL bytes)")
+                       .arg(wide ? QStringLiteral("UTF-32") : QStringLiteral("UTF-16")) +
+                   notUtf8;
+    }
+
+    const auto *bytes = reinterpret_cast<const unsigned char *>(document.constData());
+    const qsizetype n = document.size();
+    for (qsizetype i = 0; i < n;) {
+        if (bytes[i] == 0)
+            return QStringLiteral("it holds a NUL byte at byte %1, which no text file has "
+                                  "(is it a binary file?)")
+                .arg(i);
+        const int length = Utf8Length(bytes + i, n - i);
+        if (length == 0)
+            return QStringLiteral("it is not UTF-8 text: the byte 0x%1 at byte %2 is no part "
+                                  "of a UTF-8 character (system files are UTF-8)")
+                .arg(QString::number(bytes[i], 16).toUpper().rightJustified(2, QLatin1Char('0')))
+                .arg(i);
+        i += length;
+    }
+    return {};
+}
+
+// Words for an error of Qt's JSON parser at offset in document: a syntax
+// error at a byte, or a number that is out of a double's range, naming the
+// text found there.
+QString JsonProblem(const QByteArray &document, int error, qsizetype offset, const QString &qtText)
+{
+    if (document.trimmed().isEmpty())
+        return QStringLiteral("not JSON: the file is empty");
+    if (error != QJsonParseError::IllegalNumber)
+        return QStringLiteral("not JSON: a syntax error at byte %1 (%2)").arg(offset).arg(qtText);
+
+    // Qt's parser points at the start or the end of the word it refused.
+    qsizetype at = std::clamp<qsizetype>(offset, 0, document.size() - 1);
+    if (!WordChar(document[at]) && at > 0 && WordChar(document[at - 1]))
+        --at;
+    qsizetype start = at, end = at;
+    while (start > 0 && WordChar(document[start - 1]))
+        --start;
+    while (end < document.size() && WordChar(document[end]))
+        ++end;
+    const QByteArray word = document.mid(start, std::min<qsizetype>(end - start, 40));
+    const QString quoted = QLatin1Char('"') + QString::fromLatin1(word) + QLatin1Char('"');
+
+    if (JsonNumber(word)) {
+        const double value = std::strtod(word.constData(), nullptr);
+        if (std::isinf(value))
+            return QStringLiteral("the number %1 at byte %2 is too large: not a finite double "
+                                  "(their largest is about 1.8e308)")
+                .arg(QString::fromLatin1(word))
+                .arg(start);
+        return QStringLiteral("the number %1 at byte %2 is too close to zero for a double (the "
+                              "smallest is about 4.9e-324); write 0 for zero")
+            .arg(QString::fromLatin1(word))
+            .arg(start);
+    }
+    const QByteArray bare = word.startsWith('-') || word.startsWith('+') ? word.mid(1) : word;
+    if (bare.compare("nan", Qt::CaseInsensitive) == 0 ||
+        bare.compare("inf", Qt::CaseInsensitive) == 0 ||
+        bare.compare("infinity", Qt::CaseInsensitive) == 0)
+        return QStringLiteral("%1 at byte %2 is not a finite double; JSON has no such value")
+            .arg(quoted)
+            .arg(start);
+    if (word.startsWith('+'))
+        return QStringLiteral("a syntax error at byte %1: %2 is not a JSON number (a JSON number "
+                              "has no plus sign)")
+            .arg(start)
+            .arg(quoted);
+    return QStringLiteral("a syntax error at byte %1: %2 is not a JSON number")
+        .arg(start)
+        .arg(quoted);
+}
 
 QJsonValue Member(const QJsonObject &object, const QString &key, const QString &path)
 {
@@ -213,12 +389,12 @@ void ReadTrack(const QJsonObject &root, TSystem &s)
 }
 
 // One body, whose name must be new among names; adds it there.
-TSystemBody ReadBody(const QJsonValue &value, const QString &path, std::set<QString> &names)
+TBodyValues ReadBody(const QJsonValue &value, const QString &path, std::set<QString> &names)
 {
     if (!value.isObject())
         Refuse(Quoted(path) + QStringLiteral(" is not an object"));
     const QJsonObject o = value.toObject();
-    TSystemBody b;
+    TBodyValues b;
     b.name = StringAt(o, QStringLiteral("name"), path + QStringLiteral(".name"));
     if (b.name.isEmpty())
         Refuse(Quoted(path + QStringLiteral(".name")) + QStringLiteral(" is empty"));
@@ -235,7 +411,7 @@ TSystemBody ReadBody(const QJsonValue &value, const QString &path, std::set<QStr
     static const QRegularExpression rgb(QStringLiteral("^#[0-9A-Fa-f]{6}$"));
     if (!rgb.match(color).hasMatch())
         Refuse(Quoted(path + QStringLiteral(".color")) + QStringLiteral(" is not #rrggbb"));
-    b.color = QColor(color);
+    b.colour = QColor(color);
     return b;
 }
 
@@ -313,15 +489,19 @@ QByteArray FormatSystem(const TSystem &s)
     root[QStringLiteral("sitOn")] = s.sitOn.isEmpty() ? QJsonValue() : QJsonValue(s.sitOn);
     root[QStringLiteral("lookAt")] = s.lookAt.isEmpty() ? QJsonValue() : QJsonValue(s.lookAt);
     QJsonArray bodies;
-    for (const TSystemBody &b : s.bodies)
+    for (const TBodyValues &b : s.bodies) {
+        // Unpacked whole: a value a body gains stops the build here until the
+        // file keeps it (and ReadBody reads it).
+        const auto &[name, position, velocity, mass, radius, colour] = b;
         bodies.append(QJsonObject{
-            {QStringLiteral("name"), b.name},
-            {QStringLiteral("position"), Value(b.position)},
-            {QStringLiteral("velocity"), Value(b.velocity)},
-            {QStringLiteral("mass"), Value(b.mass)},
-            {QStringLiteral("radius"), Value(b.radius)},
-            {QStringLiteral("color"), b.color.name(QColor::HexRgb)},
+            {QStringLiteral("name"), name},
+            {QStringLiteral("position"), Value(position)},
+            {QStringLiteral("velocity"), Value(velocity)},
+            {QStringLiteral("mass"), Value(mass)},
+            {QStringLiteral("radius"), Value(radius)},
+            {QStringLiteral("color"), colour.name(QColor::HexRgb)},
         });
+    }
     root[QStringLiteral("bodies")] = bodies;
     // Written only where they differ from what a file without them means, so
     // a system run with Euler from the start keeps the file it always had.

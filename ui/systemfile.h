@@ -6,23 +6,13 @@
 // shortest form that reads back to the same bits.
 #pragma once
 
+#include "core/bodyvalues.h"
 #include "core/universe.h"
-#include "core/vector.h"
 
 #include <QByteArray>
-#include <QColor>
 #include <QString>
 
 #include <vector>
-
-struct TSystemBody {
-    QString name;
-    TVector position{0, 0, 0}; // m
-    TVector velocity{0, 0, 0}; // m/s, absolute (not relative to an anchor)
-    double mass = 0;           // kg
-    double radius = 0;         // m
-    QColor color{Qt::white};
-};
 
 struct TSystem {
     QString title; // shown in the Examples menu; may be empty
@@ -34,7 +24,7 @@ struct TSystem {
     double elapsed = 0; // simulated seconds since the system was made
     QString epoch;      // the moment it was made, "2016-12-31T23:59:60Z", or empty
     // In the order the bodies were added: the universe lists them newest first.
-    std::vector<TSystemBody> bodies;
+    std::vector<TBodyValues> bodies;
 };
 
 // The file's extension, without its dot.

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// System files and universes, for whoever needs them besides the main
-// window's menu: a run without a window reads a file into a universe of its
-// own, advances it and writes it back as the window would save it.
+// System files and universes: a file read into a universe, and a universe
+// as a file keeps it. The main window's menu opens and saves through these,
+// and a run without a window reads a file into a universe of its own,
+// advances it and writes it back as the window would save it.
 #pragma once
 
 #include "core/universe.h"
@@ -9,14 +10,18 @@
 
 #include <QString>
 
+#include <functional>
+
 // Reads and checks a file; returns what is wrong (a phrase for a message),
 // or nothing.
 QString ReadSystem(const QString &path, TSystem &system);
 
 // Puts a system into an empty universe u, whose bodies reach it through the
 // variable ref names: units, track length, bodies, anchors, integrator and
-// elapsed time.
-void FillUniverse(TUniverse &u, TUniverse **ref, const TSystem &system);
+// elapsed time. made, where given, is called for each new body before the
+// universe takes it.
+void FillUniverse(TUniverse &u, TUniverse **ref, const TSystem &system,
+                  const std::function<void(TPlanet *)> &made = nullptr);
 
 // What a file keeps of u. The track length is the universe's; the window
 // takes the number of its Track field instead.
