@@ -167,7 +167,13 @@ private:
             dialog->reject();
             return;
         }
+        // Typed as a user types: into the focused field of the active dialog.
+        // (The offscreen platform leaves a modal dialog's owner the active
+        // window, and a save dialog that proposes an existing file has that
+        // file selected in its list, which Return would otherwise take.)
+        QApplication::setActiveWindow(dialog);
         auto *name = Control<QLineEdit>(dialog, QStringLiteral("fileNameEdit"));
+        name->setFocus();
         name->setText(fileAnswers.takeFirst());
         QTest::keyClick(name, Qt::Key_Return);
     }
