@@ -305,9 +305,7 @@ void TestAccuracy::answerModal()
             dialog->reject();
             return;
         }
-        auto *name = Control<QLineEdit>(dialog, "fileNameEdit");
-        name->setText(m_fileAnswers.takeFirst());
-        QTest::keyClick(name, Qt::Key_Return);
+        uitest::AnswerFileDialog(dialog, m_fileAnswers.takeFirst());
     }
 }
 

@@ -142,9 +142,7 @@ void TestDesktop::answerModal()
         if (m_fileAnswers.isEmpty()) {
             dialog->reject();
         } else {
-            auto *name = uitest::Control<QLineEdit>(dialog, "fileNameEdit");
-            name->setText(m_fileAnswers.takeFirst());
-            QTest::keyClick(name, Qt::Key_Return);
+            uitest::AnswerFileDialog(dialog, m_fileAnswers.takeFirst());
         }
     }
 }

@@ -292,9 +292,7 @@ void TestSystemFile::answerModal()
             dialog->reject();
         } else {
             // Typed into the file name field, Enter pressed.
-            auto *name = uitest::Control<QLineEdit>(dialog, "fileNameEdit");
-            name->setText(m_fileAnswers.takeFirst());
-            QTest::keyClick(name, Qt::Key_Return);
+            uitest::AnswerFileDialog(dialog, m_fileAnswers.takeFirst());
         }
     }
 }

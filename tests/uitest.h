@@ -11,6 +11,7 @@
 #include "ui/prefs.h"
 
 #include <QApplication>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
@@ -111,6 +112,20 @@ inline int ShownBoxes()
     return int(std::count_if(windows.begin(), windows.end(), [](QWidget *w) {
         return qobject_cast<QMessageBox *>(w) && w->isVisible();
     }));
+}
+
+// Types a file's name into a file dialog's name field and presses Enter, as
+// a user does: the dialog active and the field with the focus. (A name set
+// without the focus leaves a file the dialog proposed selected in its list,
+// and that file is what the dialog then gives.)
+inline void AnswerFileDialog(QFileDialog *dialog, const QString &name)
+{
+    // The offscreen platform leaves a modal dialog's owner the active window.
+    QApplication::setActiveWindow(dialog);
+    auto *field = Control<QLineEdit>(dialog, QStringLiteral("fileNameEdit"));
+    field->setFocus();
+    field->setText(name);
+    QTest::keyClick(field, Qt::Key_Return);
 }
 
 // Answers every modal message box with OK, as the user would, keeping its text
