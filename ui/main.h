@@ -144,6 +144,7 @@ private:
     bool Running() const;
     // The integrator, elapsed-time and diagnostics entries (ui/mainaccuracy.cpp).
     void CreateAccuracyMenu();
+    void CreateDiagnostics();
     void CheckIntegrator();
     void ShowElapsed(bool shown);
     void PlaceElapsed();

@@ -144,6 +144,11 @@ void TForm1::CreateAccuracyMenu()
                 PlaceElapsed();
         });
 
+    CreateDiagnostics();
+}
+
+void TForm1::CreateDiagnostics()
+{
     // The diagnostics take their reference when the bodies or the integrator
     // change, shown or not, and their figures after each tick only while
     // they are shown; they follow the way back to the reference and the
