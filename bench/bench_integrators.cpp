@@ -151,8 +151,8 @@ void ExamplesIas15()
         for (World *w : {&euler, &ias15}) {
             for (const QJsonValue &v : system["bodies"].toArray()) {
                 const QJsonObject b = v.toObject();
-                PlaceBody(w->u, b["name"].toString(), vector(b["position"]),
-                          vector(b["velocity"]), b["mass"].toDouble(), b["radius"].toDouble());
+                PlaceBody(w->u, b["name"].toString(), vector(b["position"]), vector(b["velocity"]),
+                          b["mass"].toDouble(), b["radius"].toDouble());
             }
             w->u->FTimeScale = system["units"].toObject()["timeScale"].toDouble();
         }

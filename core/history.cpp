@@ -73,7 +73,8 @@ const TVector &OffsetAt(const TBodyState &body, int k) { return body.log->At(bod
 
 bool SameTrack(const TBodyState &a, const TBodyState &b)
 {
-    if (a.trackPoints != b.trackPoints || (a.trackPoints > 0 && !SameBits(a.trackNewest, b.trackNewest)))
+    if (a.trackPoints != b.trackPoints ||
+        (a.trackPoints > 0 && !SameBits(a.trackNewest, b.trackNewest)))
         return false;
     if (a.log == b.log && a.logEnd == b.logEnd)
         return true;
@@ -103,16 +104,16 @@ struct Fields {
 
 Fields FieldsOf(const TUniverse &u)
 {
-    return {u.FGravity,     u.FVelocityUnit, u.FTimeScale,         u.FMassUnit,  u.FForceScale,
-            u.FDistanceUnit, u.FElapsed,     u.FTrackLength, u.FrameTrackLength(), u.FIntegrator,
-            u.FEpoch};
+    return {u.FGravity,           u.FVelocityUnit, u.FTimeScale, u.FMassUnit,
+            u.FForceScale,        u.FDistanceUnit, u.FElapsed,   u.FTrackLength,
+            u.FrameTrackLength(), u.FIntegrator,   u.FEpoch};
 }
 
 Fields FieldsOf(const TUniverseState &s)
 {
-    return {s.gravity,      s.velocityUnit, s.timeScale,   s.massUnit,         s.forceScale,
-            s.distanceUnit, s.elapsed,      s.trackLength, s.frameTrackLength, s.integrator,
-            s.epoch};
+    return {s.gravity,          s.velocityUnit, s.timeScale, s.massUnit,
+            s.forceScale,       s.distanceUnit, s.elapsed,   s.trackLength,
+            s.frameTrackLength, s.integrator,   s.epoch};
 }
 
 bool SameFields(const Fields &a, const Fields &b)
@@ -226,8 +227,7 @@ bool RestoreState(TUniverse &u, TUniverse **ref, const TUniverseState &state,
         const TBodyState &s = state.bodies[i];
         ApplyValues(b, s.values);
         b.FForce = s.force;
-        b.SetTrack(s.trackPoints,
-                   [&s](int k) { return k == 0 ? s.trackNewest : OffsetAt(s, k); });
+        b.SetTrack(s.trackPoints, [&s](int k) { return k == 0 ? s.trackNewest : OffsetAt(s, k); });
         if (int(i) == state.sitOn)
             u.FSitOn = node->planet;
         if (int(i) == state.lookAt)
@@ -423,8 +423,7 @@ TUniverseState THistory::Capture(const TUniverse &u, const TUniverseState *previ
     }
     WalkTracks(m_walked.data(), int(m_walked.size()), m_nodes);
     for (size_t k = 0; k < m_walked.size(); ++k)
-        s.bodies[m_walkedAt[k].first] =
-            CaptureBody(*m_walked[k], m_nodes[k], m_walkedAt[k].second);
+        s.bodies[m_walkedAt[k].first] = CaptureBody(*m_walked[k], m_nodes[k], m_walkedAt[k].second);
     return s;
 }
 
@@ -433,9 +432,7 @@ int64_t THistory::EntryBytes(const TUniverseState &state, const TUniverseState *
     int64_t bytes = int64_t(sizeof(Entry)) + int64_t(state.bodies.capacity() * sizeof(TBodyState));
     auto text = [](const QString &t) { return int64_t(t.capacity()) * 2; };
     // Texts the copy before holds too are shared, and counted there.
-    auto shared = [](const QString &a, const QString &b) {
-        return a.constData() == b.constData();
-    };
+    auto shared = [](const QString &a, const QString &b) { return a.constData() == b.constData(); };
     for (size_t i = 0; i < state.bodies.size(); ++i) {
         const QString &name = state.bodies[i].values.name;
         if (!(previous && i < previous->bodies.size() &&
@@ -542,8 +539,7 @@ void THistory::Begin(const TUniverse &u, const QString &trackText, const QString
 {
     m_pending.reset();
     if (!Shows(u, trackText, nameText))
-        m_pending =
-            std::make_unique<TUniverseState>(Capture(u, Latest(), trackText, nameText));
+        m_pending = std::make_unique<TUniverseState>(Capture(u, Latest(), trackText, nameText));
 }
 
 void THistory::Commit(const QString &name, const TUniverse &u, const QString &trackText,

@@ -373,7 +373,7 @@ void TImage::paintEvent(QPaintEvent *event)
     if (ratio == 1.0)
         painter.drawImage(r, m_image, r);
     else
-        painter.drawImage(QRectF(r), m_image,
-                          QRectF(r.x() * ratio, r.y() * ratio, r.width() * ratio,
-                                 r.height() * ratio));
+        painter.drawImage(
+            QRectF(r), m_image,
+            QRectF(r.x() * ratio, r.y() * ratio, r.width() * ratio, r.height() * ratio));
 }

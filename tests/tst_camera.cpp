@@ -407,12 +407,10 @@ void TestCamera::failingCameraMovesNothing_data()
             };
             // Turned by π/4 onto the z axis, (b, 0, b) lies √2 × b ahead:
             // beyond the largest double for b = 1.5 × 10^308.
-            *row("look at, position") << farFirst << "position" << Anchors{"", "Target"}
-                                      << threads;
-            *row("look at, velocity") << farFirst << "velocity" << Anchors{"", "Target"}
-                                      << threads;
-            *row("look at, old track point") << farFirst << "track" << Anchors{"", "Target"}
-                                             << threads;
+            *row("look at, position") << farFirst << "position" << Anchors{"", "Target"} << threads;
+            *row("look at, velocity") << farFirst << "velocity" << Anchors{"", "Target"} << threads;
+            *row("look at, old track point")
+                << farFirst << "track" << Anchors{"", "Target"} << threads;
             // Sitting on an anchor 10^308 behind the viewer moves the far
             // body 10^308 further.
             *row("sit on") << farFirst << "behind" << Anchors{"Anchor", ""} << threads;

@@ -80,8 +80,8 @@ void TestHiDpi::windowFitsTheScreen()
     QCOMPARE(outer.left(), area.right() + 1 - outer.width());
     QCOMPARE(outer.top(), area.top());
     // Every control inside the window.
-    for (QWidget *control : {static_cast<QWidget *>(Form1->PlanetInfo),
-                             static_cast<QWidget *>(Form1->Simulation)})
+    for (QWidget *control :
+         {static_cast<QWidget *>(Form1->PlanetInfo), static_cast<QWidget *>(Form1->Simulation)})
         QVERIFY(Form1->rect().contains(control->geometry()));
 }
 
@@ -119,11 +119,13 @@ void TestHiDpi::viewDrawnWithScreenPixels()
     for (int y = 0; y < fine.height(); ++y)
         for (int x = 0; x < fine.width(); ++x)
             if (Lit(fine, x, y))
-                QVERIFY2(LitNear(coarse, x / 2, y / 2, 1), qPrintable(QString("%1,%2").arg(x).arg(y)));
+                QVERIFY2(LitNear(coarse, x / 2, y / 2, 1),
+                         qPrintable(QString("%1,%2").arg(x).arg(y)));
     for (int y = 0; y < coarse.height(); ++y)
         for (int x = 0; x < coarse.width(); ++x)
             if (Lit(coarse, x, y))
-                QVERIFY2(LitNear(fine, 2 * x, 2 * y, 2), qPrintable(QString("%1,%2").arg(x).arg(y)));
+                QVERIFY2(LitNear(fine, 2 * x, 2 * y, 2),
+                         qPrintable(QString("%1,%2").arg(x).arg(y)));
     // Finer lines: a line one screen pixel wide lights about twice the
     // pixels of one at ratio 1; one drawn in 2 × 2 blocks would light four
     // times as many.

@@ -45,9 +45,8 @@ QByteArray Dump()
         if (node->planet == u.FLookAt)
             d.append("look at");
     }
-    add(u.FGravity), add(u.FVelocityUnit), add(u.FTimeScale), add(u.FMassUnit),
-        add(u.FForceScale), add(u.FDistanceUnit), add(u.FTrackLength), add(u.FElapsed),
-        add(u.FIntegrator);
+    add(u.FGravity), add(u.FVelocityUnit), add(u.FTimeScale), add(u.FMassUnit), add(u.FForceScale),
+        add(u.FDistanceUnit), add(u.FTrackLength), add(u.FElapsed), add(u.FIntegrator);
     add(u.FIntegratorState == TIntegratorState{});
     d.append(Form1->Track->text().toUtf8());
     return d;
@@ -129,17 +128,26 @@ void TestHistory::changesUndoAndRedo_data()
     QTest::addColumn<QString>("undoText");
     QTest::addColumn<QString>("via"); // menu, or the keys of Undo and Redo
     const QString changes[][2] = {
-        {"add", "Undo add Ceres"},       {"edit", "Undo edit Io"},
-        {"delete", "Undo delete Io"},    {"units", "Undo units"},
+        {"add", "Undo add Ceres"},
+        {"edit", "Undo edit Io"},
+        {"delete", "Undo delete Io"},
+        {"units", "Undo units"},
         {"open", "Undo open Sun, Earth and Moon"},
-        {"sit on", "Undo sit on Io"},    {"get off", "Undo get off Io"},
-        {"look at", "Undo look at Io"},  {"fixed look", "Undo fixed look"},
-        {"track", "Undo track length"},  {"integrator", "Undo integrator Leapfrog"},
+        {"sit on", "Undo sit on Io"},
+        {"get off", "Undo get off Io"},
+        {"look at", "Undo look at Io"},
+        {"fixed look", "Undo fixed look"},
+        {"track", "Undo track length"},
+        {"integrator", "Undo integrator Leapfrog"},
     };
     for (const auto &c : changes)
         QTest::newRow(qPrintable(c[0])) << c[0] << c[1] << "menu";
-    QTest::newRow("delete, Ctrl+Z and Ctrl+Shift+Z") << "delete" << "Undo delete Io" << "shift";
-    QTest::newRow("delete, Ctrl+Z and Ctrl+Y") << "delete" << "Undo delete Io" << "y";
+    QTest::newRow("delete, Ctrl+Z and Ctrl+Shift+Z") << "delete"
+                                                     << "Undo delete Io"
+                                                     << "shift";
+    QTest::newRow("delete, Ctrl+Z and Ctrl+Y") << "delete"
+                                               << "Undo delete Io"
+                                               << "y";
 }
 
 void TestHistory::changesUndoAndRedo()

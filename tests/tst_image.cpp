@@ -232,9 +232,7 @@ void TestImage::segmentsMatchEngine_data()
     std::mt19937 random(7u);
     QList<QLine> longOnes;
     for (int k = 0; k < 3000; ++k) {
-        auto point = [&] {
-            return QPoint(int(random() % 1500u), int(random() % 1100u));
-        };
+        auto point = [&] { return QPoint(int(random() % 1500u), int(random() % 1100u)); };
         longOnes.append(QLine(point(), point()));
     }
     QTest::addRow("random, up to 1800 px") << large << longOnes;

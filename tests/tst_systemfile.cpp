@@ -15,9 +15,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMenu>
 #include <QProcess>
 #include <QStringEncoder>
-#include <QMenu>
 #include <QTemporaryDir>
 
 #include <bit>
@@ -189,7 +189,8 @@ public:
         QFile statm("/proc/self/statm");
         if (!statm.open(QIODevice::ReadOnly))
             qFatal("no /proc/self/statm");
-        const rlim_t used = statm.readAll().split(' ').front().toULongLong() * rlim_t(getpagesize());
+        const rlim_t used =
+            statm.readAll().split(' ').front().toULongLong() * rlim_t(getpagesize());
         struct rlimit limit = m_before;
         limit.rlim_cur = used + room;
         if (setrlimit(RLIMIT_AS, &limit) != 0)
@@ -444,12 +445,12 @@ void TestSystemFile::refusesBadFile_data()
     QTest::newRow("UTF-16 big-endian with its mark")
         << utf16(QStringConverter::Utf16BE, true) << "it is UTF-16 text"
         << "";
-    QTest::newRow("UTF-16 without a mark") << utf16(QStringConverter::Utf16LE, false)
-                                           << "it looks like UTF-16 text"
-                                           << "";
-    QTest::newRow("UTF-32 with its mark") << utf16(QStringConverter::Utf32LE, true)
-                                          << "it is UTF-32 text"
-                                          << "";
+    QTest::newRow("UTF-16 without a mark")
+        << utf16(QStringConverter::Utf16LE, false) << "it looks like UTF-16 text"
+        << "";
+    QTest::newRow("UTF-32 with its mark")
+        << utf16(QStringConverter::Utf32LE, true) << "it is UTF-32 text"
+        << "";
     QTest::newRow("UTF-32 big-endian without a mark")
         << utf16(QStringConverter::Utf32BE, false) << "it looks like UTF-32 text"
         << "";
@@ -496,9 +497,9 @@ void TestSystemFile::refusesBadFile_data()
                                       << "device link";
     QTest::newRow("socket") << QByteArray() << "it is a socket, not a file"
                             << "socket";
-    QTest::newRow("a terabyte") << QByteArray()
-                                << "it is 1048576 MiB, larger than the 64 MiB a system file may have"
-                                << "huge";
+    QTest::newRow("a terabyte")
+        << QByteArray() << "it is 1048576 MiB, larger than the 64 MiB a system file may have"
+        << "huge";
     QTest::newRow("not enough memory") << QByteArray() << "there is not enough memory to open it"
                                        << "memory";
     QTest::newRow("zero distance unit")
@@ -805,10 +806,12 @@ void TestSystemFile::failedSaveKeepsOldFile_data()
     QTest::newRow("folder without write permission") << "read-only"
                                                      << "cannot be saved";
     QTest::newRow("file size limit reached half-way")
-        << "size limit" << "it could not be written whole: the file would be larger than the "
-                           "system allows";
+        << "size limit"
+        << "it could not be written whole: the file would be larger than the "
+           "system allows";
     QTest::newRow("disk full half-way")
-        << "disk full" << "it could not be written whole: there is no space left on the disk";
+        << "disk full"
+        << "it could not be written whole: there is no space left on the disk";
 }
 
 void TestSystemFile::failedSaveKeepsOldFile()
@@ -818,8 +821,12 @@ void TestSystemFile::failedSaveKeepsOldFile()
     // Forty bodies: a file of a few pages.
     TSystem system;
     for (int i = 0; i < 40; ++i)
-        system.bodies.push_back({QString("body %1").arg(i), {1e9 * i, 0, 1e10}, {0, 1e3, 0}, 1e24,
-                                 1e6, QColor(Qt::cyan)});
+        system.bodies.push_back({QString("body %1").arg(i),
+                                 {1e9 * i, 0, 1e10},
+                                 {0, 1e3, 0},
+                                 1e24,
+                                 1e6,
+                                 QColor(Qt::cyan)});
     QVERIFY(Form1->OpenSystem(write("forty.planets", FormatSystem(system))));
     const QByteArray old = "an old file that must stay whole\n";
     const QString folder = m_dir->filePath("keep");
@@ -909,8 +916,8 @@ void TestSystemFile::contextMenuOpensExample()
         texts << a->text();
     QCOMPARE(texts.mid(0, 3), QStringList({"Examples", "Open system…", "Save system as…"}));
     for (const char *more : {"&Integrator", "Show &elapsed time", "&Diagnostics…",
-                             "Undo open Jupiter and its four large moons", "Redo",
-                             "Back one tick", "Forward one tick", "History…"})
+                             "Undo open Jupiter and its four large moons", "Redo", "Back one tick",
+                             "Forward one tick", "History…"})
         QVERIFY2(texts.contains(more), more);
 
     // Examples → "Sun, Earth and Moon", with the mouse.

@@ -4,7 +4,6 @@
 // are written whole or not at all.
 #include "ui/desktop.h"
 
-
 #include "platform/application.h"
 #include "ui/fileio.h"
 #include "ui/main.h"

@@ -12,7 +12,6 @@
 #include <QSlider>
 #include <QVBoxLayout>
 
-
 THistoryWindow::THistoryWindow(QWidget *parent)
     : QWidget(parent, Qt::Window), Slider(new QSlider(Qt::Horizontal, this)),
       Moment(new QLabel(this))

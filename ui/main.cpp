@@ -100,7 +100,7 @@ TForm1::TForm1()
     CreateSystemMenu();
     CreateHistoryActions();
     ResetHistory();
-    new TDesktop(this); // owned by the window
+    new TDesktop(this);     // owned by the window
     new TViewControl(this); // owned by the window
     CreateQuitAction();
     m_alive = true;
@@ -651,9 +651,8 @@ void TForm1::ShowTickProgress(double done)
         m_tickProgress->setAutoFillBackground(true);
         m_tickProgress->setPalette(Popis->palette());
     }
-    m_tickProgress->setText(
-        QStringLiteral(" This tick is %1 % done; Stop abandons it ")
-            .arg(int(std::floor(done * 100.0))));
+    m_tickProgress->setText(QStringLiteral(" This tick is %1 % done; Stop abandons it ")
+                                .arg(int(std::floor(done * 100.0))));
     m_tickProgress->adjustSize();
     // In the view's lower left corner, inside its frame.
     const QRect view = Universe->geometry();
@@ -731,8 +730,7 @@ void TForm1::PreferencesClick()
     StopRun();
     BeginChange();
     TPreferences &dialog = *Preferences;
-    connect(&dialog, &TPreferences::unitsStored, this, &TForm1::UnitsStored,
-            Qt::UniqueConnection);
+    connect(&dialog, &TPreferences::unitsStored, this, &TForm1::UnitsStored, Qt::UniqueConnection);
     dialog.ShowUnits(*Universe);
     // The dialog belongs to the main window, as its transient window: it
     // stays above it, so the disabled main window never hides it.
