@@ -12,6 +12,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QMenu>
+#include <QRegularExpression>
 #include <QSlider>
 
 #include <cstring>
@@ -536,7 +537,9 @@ void TestHistory::everythingFollowsTheWayBack()
         // The moment before the edit, with Io's name in the name box: the
         // same system, which the History window calls the moment before a
         // change.
-        expected.moment.replace("Tick 10 of a run", "Before a change");
+        // (Ticks waits for ten ticks at least: a slow machine may run one
+        // more before Stop.)
+        expected.moment.replace(QRegularExpression("^Tick \\d+ of a run"), "Before a change");
     }
     const Seen now = Look();
     QCOMPARE(boxes.texts, QStringList());
