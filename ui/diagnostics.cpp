@@ -296,13 +296,7 @@ void TDiagnostics::ResetReference()
     m_referenceAt->setText(ElapsedText(m_referenceElapsed));
     m_samples.clear();
     m_later.clear();
-    m_plotted = 0;
-    for (QLineSeries *series : {m_energySeries, m_momentumSeries, m_angularSeries})
-        series->clear();
-    if (isVisible())
-        Sample();
-    else
-        Plot();
+    Replot();
 }
 
 // The current reference's record goes back to it.
@@ -381,13 +375,7 @@ void TDiagnostics::MovedTo()
                              [now](const TDiagnosticSample &s) { return s.moment <= now; });
     m_later.assign(later, m_samples.end());
     m_samples.erase(later, m_samples.end());
-    m_plotted = 0;
-    for (QLineSeries *series : {m_energySeries, m_momentumSeries, m_angularSeries})
-        series->clear();
-    if (isVisible())
-        Sample();
-    else
-        Plot();
+    Replot();
 }
 
 void TDiagnostics::Sample()
@@ -579,4 +567,15 @@ void TDiagnostics::ExportClick()
     if (!problem.isEmpty())
         ShowMessage(this, QStringLiteral("The series cannot be saved to \"%1\": %2.")
                               .arg(QDir::toNativeSeparators(path), problem));
+}
+
+void TDiagnostics::Replot()
+{
+    m_plotted = 0;
+    for (QLineSeries *series : {m_energySeries, m_momentumSeries, m_angularSeries})
+        series->clear();
+    if (isVisible())
+        Sample();
+    else
+        Plot();
 }

@@ -111,6 +111,8 @@ private:
     void StoreRecord();
     void ShowNumbers(const TDiagnosticSample &sample);
     void Plot();
+    // The plots drawn afresh from the record: with a new sample while shown.
+    void Replot();
     void Rebuild(const TAxisTicks &time, double timeUnit, const TAxisTicks &energy,
                  const TAxisTicks &drift);
     void Thin();
