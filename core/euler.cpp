@@ -11,20 +11,26 @@
 
 #include <algorithm>
 
-bool AdvanceEuler(TStepArrays &a, double g, double seconds, const TTickPoll &poll)
+bool AdvanceEuler(TStepArrays &a, double g, double seconds, const TTickPoll &poll,
+                  TContacts *contacts)
 {
     // The steps carry nothing from one call of the kernel to the next but
     // the arrays, so steps in runs between polls end with the very bits one
-    // run of all of them gives.
+    // run of all of them gives. A contact ends a run at its step, whose end
+    // the merge then takes.
     const double dt = seconds / double(kStepsPerTick);
     const int run = poll ? StepsBetweenPolls(a.n) : kStepsPerTick;
+    const TStepWatch watch = contacts ? contacts->Watch() : TStepWatch{};
     TPollClock clock(poll);
     fp::Clear();
     for (int done = 0; done < kStepsPerTick;) {
         const int count = std::min(run, kStepsPerTick - done);
-        if (RunSteps(a, g, dt, count) < count)
+        const int ran = RunMotion(a, g, TMotion::Euler, dt, count, contacts ? &watch : nullptr);
+        done += ran;
+        if (contacts && contacts->Pending())
+            contacts->Merge(a, double(done) * dt, g);
+        else if (ran < count)
             fp::ThrowRaised(fp::Raised());
-        done += count;
         if (done < kStepsPerTick && !clock.Go(double(done) / kStepsPerTick))
             return false;
     }

@@ -99,21 +99,22 @@ struct Fields {
     double gravity, velocityUnit, timeScale, massUnit, forceScale, distanceUnit, elapsed;
     int32_t trackLength, frameTrackLength;
     TIntegrator integrator;
+    TCollisions collisions;
     QString epoch;
 };
 
 Fields FieldsOf(const TUniverse &u)
 {
-    return {u.FGravity,           u.FVelocityUnit, u.FTimeScale, u.FMassUnit,
-            u.FForceScale,        u.FDistanceUnit, u.FElapsed,   u.FTrackLength,
-            u.FrameTrackLength(), u.FIntegrator,   u.FEpoch};
+    return {u.FGravity,           u.FVelocityUnit, u.FTimeScale,  u.FMassUnit,
+            u.FForceScale,        u.FDistanceUnit, u.FElapsed,    u.FTrackLength,
+            u.FrameTrackLength(), u.FIntegrator,   u.FCollisions, u.FEpoch};
 }
 
 Fields FieldsOf(const TUniverseState &s)
 {
-    return {s.gravity,          s.velocityUnit, s.timeScale, s.massUnit,
-            s.forceScale,       s.distanceUnit, s.elapsed,   s.trackLength,
-            s.frameTrackLength, s.integrator,   s.epoch};
+    return {s.gravity,          s.velocityUnit, s.timeScale,  s.massUnit,
+            s.forceScale,       s.distanceUnit, s.elapsed,    s.trackLength,
+            s.frameTrackLength, s.integrator,   s.collisions, s.epoch};
 }
 
 bool SameFields(const Fields &a, const Fields &b)
@@ -123,7 +124,7 @@ bool SameFields(const Fields &a, const Fields &b)
            SameBits(a.forceScale, b.forceScale) && SameBits(a.distanceUnit, b.distanceUnit) &&
            SameBits(a.elapsed, b.elapsed) && a.trackLength == b.trackLength &&
            a.frameTrackLength == b.frameTrackLength && a.integrator == b.integrator &&
-           a.epoch == b.epoch;
+           a.collisions == b.collisions && a.epoch == b.epoch;
 }
 
 // A body's values, its track's stamp and count of recorded points; not the
@@ -245,6 +246,7 @@ bool RestoreState(TUniverse &u, TUniverse **ref, const TUniverseState &state,
     u.FDistanceUnit = state.distanceUnit;
     u.FTrackLength = state.trackLength;
     u.FIntegrator = state.integrator;
+    u.FCollisions = state.collisions;
     u.FElapsed = state.elapsed;
     u.FEpoch = state.epoch;
     u.FIntegratorState = state.integratorState;
@@ -386,6 +388,7 @@ TUniverseState THistory::Capture(const TUniverse &u, const TUniverseState *previ
     s.trackLength = u.FTrackLength;
     s.frameTrackLength = u.FrameTrackLength();
     s.integrator = u.FIntegrator;
+    s.collisions = u.FCollisions;
     s.elapsed = u.FElapsed;
     s.epoch = u.FEpoch;
     s.integratorState = u.FIntegratorState;

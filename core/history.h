@@ -75,6 +75,7 @@ struct TUniverseState {
            distanceUnit = 0;
     int32_t trackLength = 0, frameTrackLength = 0;
     TIntegrator integrator = TIntegrator::Euler;
+    TCollisions collisions = TCollisions::None;
     double elapsed = 0;
     QString epoch;
     TIntegratorState integratorState;

@@ -244,13 +244,13 @@ void TIas15::Finish(double dt)
 }
 
 bool TIas15::Tick(TStepArrays &a, TIntegratorState &state, double g, double seconds,
-                  const TTickPoll &poll)
+                  const TTickPoll &poll, TContacts *contacts)
 {
     Load(a);
     m_g = g;
     double proposal = Resume(state, seconds);
     TPollClock clock(poll);
-    if (!Advance(seconds, proposal, clock))
+    if (!Advance(seconds, proposal, clock, a, contacts))
         return false;
     Keep(a, state, proposal);
     return true;
@@ -291,7 +291,8 @@ double TIas15::Resume(const TIntegratorState &state, double seconds)
     return carried && state.step != 0.0 ? std::copysign(state.step, seconds) : seconds;
 }
 
-bool TIas15::Advance(double seconds, double &proposal, TPollClock &clock)
+bool TIas15::Advance(double seconds, double &proposal, TPollClock &clock, TStepArrays &a,
+                     TContacts *contacts)
 {
     double t = 0, done = 0;
     for (;;) {
@@ -325,12 +326,16 @@ bool TIas15::Advance(double seconds, double &proposal, TPollClock &clock)
             last = false;
             cut = false;
         }
+        if (contacts)
+            m_before = m_x;
         Finish(dt);
         Accelerations(m_x.data(), m_a0.data());
         if (const unsigned raised = fp::Raised())
             fp::ThrowRaised(raised);
         m_bLast.swap(m_b);
         m_lastStep = dt;
+        if (contacts && Touched(*contacts))
+            MergeAt(a, *contacts, t + dt);
         // A step cut short to end the tick grows from the step it stood for.
         proposal = std::copysign(
             std::min(std::fabs(dt) * ratio, std::fabs(cut ? basis : dt) / kSafety), seconds);
@@ -343,7 +348,30 @@ bool TIas15::Advance(double seconds, double &proposal, TPollClock &clock)
     }
 }
 
-void TIas15::Keep(TStepArrays &a, TIntegratorState &state, double proposal) const
+bool TIas15::Touched(TContacts &contacts) const
+{
+    const size_t n = size_t(m_n);
+    const double *x0 = m_before.data(), *x1 = m_x.data();
+    return contacts.Touched(m_n, x0, x0 + n, x0 + 2 * n, x1, x1 + n, x1 + 2 * n, m_k.radius);
+}
+
+void TIas15::MergeAt(TStepArrays &a, TContacts &contacts, double time)
+{
+    // The merge changes the bodies the expansion was made for: the steps
+    // after it start afresh from the merged bodies, with the step size the
+    // last one proposed.
+    Put(a);
+    contacts.Merge(a, time, m_g);
+    Load(a);
+    for (auto *x : {&m_xError, &m_vError, &m_bLast})
+        std::fill(x->begin(), x->end(), 0.0);
+    m_lastStep = 0;
+    Accelerations(m_x.data(), m_a0.data());
+    if (const unsigned raised = fp::Raised())
+        fp::ThrowRaised(raised);
+}
+
+void TIas15::Put(TStepArrays &a) const
 {
     const size_t n = size_t(m_n);
     const std::vector<double> &x = m_x, &v = m_v;
@@ -352,6 +380,12 @@ void TIas15::Keep(TStepArrays &a, TIntegratorState &state, double proposal) cons
         a.vx[i] = v[i], a.vy[i] = v[n + i], a.vz[i] = v[2 * n + i];
         a.fx[i] = m_k.fx[i], a.fy[i] = m_k.fy[i], a.fz[i] = m_k.fz[i];
     }
+}
+
+void TIas15::Keep(TStepArrays &a, TIntegratorState &state, double proposal) const
+{
+    const std::vector<double> &x = m_x, &v = m_v;
+    Put(a);
     state.step = proposal;
     state.lastStep = m_lastStep;
     state.b = m_bLast;
@@ -363,10 +397,10 @@ void TIas15::Keep(TStepArrays &a, TIntegratorState &state, double proposal) cons
 }
 
 bool AdvanceIas15(TStepArrays &a, double g, double seconds, TIntegratorState &state, TIas15 &work,
-                  const TTickPoll &poll)
+                  const TTickPoll &poll, TContacts *contacts)
 {
     if (a.n == 0 || seconds == 0.0)
         return true;
     fp::Clear();
-    return work.Tick(a, state, g, seconds, poll);
+    return work.Tick(a, state, g, seconds, poll, contacts);
 }

@@ -36,8 +36,10 @@ public:
     // poll that answers false abandons the tick: false, a and state
     // untouched. A floating-point error throws EMathError, a and state
     // untouched. The caller clears the floating-point flags before the call.
+    // With contacts, bodies that touch in a step merge at its end
+    // (core/collisions.h), and a then holds the survivors.
     bool Tick(TStepArrays &a, TIntegratorState &state, double g, double seconds,
-              const TTickPoll &poll);
+              const TTickPoll &poll, TContacts *contacts = nullptr);
 
 private:
     // Readies the storage for a's bodies and takes theirs: x and v in three
@@ -50,7 +52,15 @@ private:
     double Resume(const TIntegratorState &state, double seconds);
     // The steps to the tick's end, from a first try of proposal, which ends
     // as the step the next tick tries; false if the poll abandoned the tick.
-    bool Advance(double seconds, double &proposal, TPollClock &clock);
+    bool Advance(double seconds, double &proposal, TPollClock &clock, TStepArrays &a,
+                 TContacts *contacts);
+    // Whether the step just made brought bodies into contact.
+    bool Touched(TContacts &contacts) const;
+    // Merges them, time seconds into the tick, and goes on with the merged
+    // bodies from a.
+    void MergeAt(TStepArrays &a, TContacts &contacts, double time);
+    // The bodies in hand into a: positions, velocities and forces.
+    void Put(TStepArrays &a) const;
     // The tick's end into a and state.
     void Keep(TStepArrays &a, TIntegratorState &state, double proposal) const;
     // The expansion b (and g) for a step of dt, extrapolated from the last
@@ -84,5 +94,7 @@ private:
     // Newton form over the substeps (seven blocks each), and the last
     // step's b with its size.
     std::vector<double> m_b, m_gn, m_bLast;
+    // With contacts watched: the positions at the step's start.
+    std::vector<double> m_before;
     double m_lastStep = 0;
 };

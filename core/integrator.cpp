@@ -18,17 +18,18 @@ TIas15 &TIntegratorWork::Ias15()
 }
 
 bool AdvanceBodies(TIntegrator method, TStepArrays &a, double g, double seconds,
-                   TIntegratorState &state, TIntegratorWork &work, const TTickPoll &poll)
+                   TIntegratorState &state, TIntegratorWork &work, const TTickPoll &poll,
+                   TContacts *contacts)
 {
     switch (method) {
     case TIntegrator::Leapfrog:
-        return AdvanceLeapfrog(a, g, seconds, poll);
+        return AdvanceLeapfrog(a, g, seconds, poll, contacts);
     case TIntegrator::IAS15:
-        return AdvanceIas15(a, g, seconds, state, work.Ias15(), poll);
+        return AdvanceIas15(a, g, seconds, state, work.Ias15(), poll, contacts);
     case TIntegrator::Euler:
         break;
     }
-    return AdvanceEuler(a, g, seconds, poll);
+    return AdvanceEuler(a, g, seconds, poll, contacts);
 }
 
 bool KeepsLastWholeStep(TIntegrator method) { return method == TIntegrator::Euler; }

@@ -13,6 +13,7 @@
 // arrays unscattered.
 #pragma once
 
+#include "core/collisions.h"
 #include "core/stepkernel.h"
 
 #include <chrono>
@@ -106,8 +107,14 @@ private:
 // meaningless and state untouched. A step whose arithmetic fails throws
 // EMathError, state untouched; a then holds the last whole step, which the
 // bodies keep where KeepsLastWholeStep says so.
+//
+// With contacts, bodies that touch in a step merge at its end
+// (core/collisions.h): contacts must have begun on a, and then holds the
+// merges and where each body of a came from; a holds the survivors only.
+// Without, bodies pass through each other.
 bool AdvanceBodies(TIntegrator method, TStepArrays &a, double g, double seconds,
-                   TIntegratorState &state, TIntegratorWork &work, const TTickPoll &poll);
+                   TIntegratorState &state, TIntegratorWork &work, const TTickPoll &poll,
+                   TContacts *contacts = nullptr);
 
 // Whether a tick of method that fails leaves the bodies as its last whole
 // step made them, as a run of single steps would (Euler), rather than as they
@@ -115,10 +122,12 @@ bool AdvanceBodies(TIntegrator method, TStepArrays &a, double g, double seconds,
 bool KeepsLastWholeStep(TIntegrator method);
 
 // The methods, each as AdvanceBodies describes.
-bool AdvanceEuler(TStepArrays &a, double g, double seconds, const TTickPoll &poll);
-bool AdvanceLeapfrog(TStepArrays &a, double g, double seconds, const TTickPoll &poll);
+bool AdvanceEuler(TStepArrays &a, double g, double seconds, const TTickPoll &poll,
+                  TContacts *contacts);
+bool AdvanceLeapfrog(TStepArrays &a, double g, double seconds, const TTickPoll &poll,
+                     TContacts *contacts);
 bool AdvanceIas15(TStepArrays &a, double g, double seconds, TIntegratorState &state, TIas15 &work,
-                  const TTickPoll &poll);
+                  const TTickPoll &poll, TContacts *contacts);
 
 // Steps of a fixed-step method in one call of the kernel when a poll waits
 // between calls, for n bodies: about ten milliseconds of pairs on one core,

@@ -327,7 +327,7 @@ Ariths &ArithState()
 // count steps of motion M on one thread.
 template <TMotion M>
 int RunAlone(TStepArrays &a, const TStepPlan &plan, const TPathKernel &k, double g, double dt,
-             int count)
+             int count, const TStepWatch *watch)
 {
     const auto share = k.share[int(M)];
     for (int s = 0; s < count; ++s) {
@@ -336,12 +336,15 @@ int RunAlone(TStepArrays &a, const TStepPlan &plan, const TPathKernel &k, double
         if (fp::Raised())
             return s;
         stepkernel::CommitStep<M>(a);
+        if (watch && !watch->stepped(watch->context, a))
+            return s + 1;
     }
     return count;
 }
 
 // count steps of motion M shared out by plan; the workers must be in a run.
-template <TMotion M> int RunShared(TStepArrays &a, const TStepPlan &plan, int count)
+template <TMotion M>
+int RunShared(TStepArrays &a, const TStepPlan &plan, int count, const TStepWatch *watch)
 {
     TWorkers &workers = TWorkers::Program();
     for (int s = 0; s < count; ++s) {
@@ -355,6 +358,8 @@ template <TMotion M> int RunShared(TStepArrays &a, const TStepPlan &plan, int co
             return s;
         }
         stepkernel::CommitStep<M>(a);
+        if (watch && !watch->stepped(watch->context, a))
+            return s + 1;
     }
     return count;
 }
@@ -436,7 +441,7 @@ namespace {
 // timing (the flags then tell).
 template <TMotion M>
 TStepArith ChooseArith(TStepArrays &a, TStepPath path, const TStepPlan &plan, double g, double dt,
-                       int count, int chunk, int &done)
+                       int count, int chunk, int &done, const TStepWatch *watch)
 {
     Ariths &ariths = ArithState();
     if (ariths.forced)
@@ -454,7 +459,7 @@ TStepArith ChooseArith(TStepArrays &a, TStepPath path, const TStepPlan &plan, do
         const TStepArith arith = offered[choice.Turn(ways)];
         const int steps = std::min(chunk, count - done);
         const double start = Now();
-        const int ran = RunAlone<M>(a, plan, Kernel(path, arith), g, dt, steps);
+        const int ran = RunAlone<M>(a, plan, Kernel(path, arith), g, dt, steps, watch);
         done += ran;
         if (ran < steps)
             return arith;
@@ -463,7 +468,8 @@ TStepArith ChooseArith(TStepArrays &a, TStepPath path, const TStepPlan &plan, do
     return offered[choice.chosen];
 }
 
-template <TMotion M> int Run(TStepArrays &a, double g, double dt, int count)
+template <TMotion M>
+int Run(TStepArrays &a, double g, double dt, int count, const TStepWatch *watch)
 {
     const Choice &pathChoice = Chosen();
     const TStepPath path =
@@ -483,7 +489,7 @@ template <TMotion M> int Run(TStepArrays &a, double g, double dt, int count)
     const double pairs = 0.5 * double(a.n) * double(a.n);
     const int chunk = std::max(2, int(kChunkSeconds * 1e9 / pairs));
     int done = 0;
-    const TStepArith arith = ChooseArith<M>(a, path, t.single, g, dt, count, chunk, done);
+    const TStepArith arith = ChooseArith<M>(a, path, t.single, g, dt, count, chunk, done, watch);
     ArithState().last = arith;
     // The caller cleared the flags: any raised now rose in a timed chunk.
     if (fp::Raised() || done == count)
@@ -504,7 +510,7 @@ template <TMotion M> int Run(TStepArrays &a, double g, double dt, int count)
         PlanStep(t.shared, a.n, k.lanes, threads);
     if (threads == 1 || t.shared.shares == 1) {
         t.last = 1;
-        return done + RunAlone<M>(a, t.single, k, g, dt, count - done);
+        return done + RunAlone<M>(a, t.single, k, g, dt, count - done, watch);
     }
 
     TWorkers &workers = TWorkers::Program();
@@ -520,8 +526,8 @@ template <TMotion M> int Run(TStepArrays &a, double g, double dt, int count)
         const bool shared = choice.Turn(2) == 1;
         const int steps = std::min(chunk, count - done);
         const double start = Now();
-        const int ran =
-            shared ? RunShared<M>(a, t.shared, steps) : RunAlone<M>(a, t.single, k, g, dt, steps);
+        const int ran = shared ? RunShared<M>(a, t.shared, steps, watch)
+                               : RunAlone<M>(a, t.single, k, g, dt, steps, watch);
         done += ran;
         if (ran < steps)
             return done;
@@ -532,32 +538,33 @@ template <TMotion M> int Run(TStepArrays &a, double g, double dt, int count)
         // The workers go back to sleep rather than wait for phases.
         workers.EndRun();
         t.last = 1;
-        return done + RunAlone<M>(a, t.single, k, g, dt, count - done);
+        return done + RunAlone<M>(a, t.single, k, g, dt, count - done, watch);
     }
     t.last = t.shared.shares;
-    return done + RunShared<M>(a, t.shared, count - done);
+    return done + RunShared<M>(a, t.shared, count - done, watch);
 }
 
 } // namespace
 
 int RunSteps(TStepArrays &a, double g, double dt, int count)
 {
-    return Run<TMotion::Euler>(a, g, dt, count);
+    return Run<TMotion::Euler>(a, g, dt, count, nullptr);
 }
 
-int RunMotion(TStepArrays &a, double g, TMotion motion, double dt, int count)
+int RunMotion(TStepArrays &a, double g, TMotion motion, double dt, int count,
+              const TStepWatch *watch)
 {
     switch (motion) {
     case TMotion::Euler:
         break;
     case TMotion::KickDrift:
-        return Run<TMotion::KickDrift>(a, g, dt, count);
+        return Run<TMotion::KickDrift>(a, g, dt, count, watch);
     case TMotion::KickKickDrift:
-        return Run<TMotion::KickKickDrift>(a, g, dt, count);
+        return Run<TMotion::KickKickDrift>(a, g, dt, count, watch);
     case TMotion::Kick:
-        return Run<TMotion::Kick>(a, g, dt, count);
+        return Run<TMotion::Kick>(a, g, dt, count, watch);
     case TMotion::Forces:
-        return Run<TMotion::Forces>(a, g, dt, count);
+        return Run<TMotion::Forces>(a, g, dt, count, watch);
     }
-    return Run<TMotion::Euler>(a, g, dt, count);
+    return Run<TMotion::Euler>(a, g, dt, count, watch);
 }

@@ -59,9 +59,21 @@ enum class TMotion {
 };
 constexpr int kMotions = 5;
 
+// Looks at every step a run commits, on the thread that called the run,
+// while no other thread works on the arrays: they then hold the step's end,
+// and after a step that moves the bodies (Euler, KickDrift, KickKickDrift)
+// npx, npy, npz hold the positions it started from. Answering false ends the
+// run after that step, which counts as completed.
+struct TStepWatch {
+    bool (*stepped)(void *context, const TStepArrays &a);
+    void *context;
+};
+
 // Runs up to count steps of motion with step dt (see RunSteps) and returns
-// how many completed; a step that fails is not committed.
-int RunMotion(TStepArrays &a, double g, TMotion motion, double dt, int count);
+// how many completed; a step that fails is not committed. A watch, where
+// given, sees each step committed.
+int RunMotion(TStepArrays &a, double g, TMotion motion, double dt, int count,
+              const TStepWatch *watch = nullptr);
 
 // The ways RunSteps can do its work.
 enum class TStepPath { Scalar, Avx2, Avx512 };

@@ -275,22 +275,31 @@ void TUniverse::Step(double dt) { StepMany(dt, 1); }
 
 bool TUniverse::AdvanceTick(double seconds, const TTickPoll &poll)
 {
+    m_lastMerges.clear();
     if (m_count > 0) {
         // The bodies stay as they are while the tick runs on the arrays: an
         // abandoned tick leaves them so.
         TStepArrays a;
         GatherBodies(a);
+        TContacts *contacts = FCollisions == TCollisions::Merge ? &m_contacts : nullptr;
+        if (contacts)
+            contacts->Begin(a);
         bool whole = false;
         try {
             whole = AdvanceBodies(FIntegrator, a, FGravity, seconds, FIntegratorState,
-                                  m_integratorWork, poll);
+                                  m_integratorWork, poll, contacts);
         } catch (const EMathError &) {
-            if (KeepsLastWholeStep(FIntegrator))
+            if (KeepsLastWholeStep(FIntegrator)) {
+                if (contacts)
+                    ApplyMerges(*contacts);
                 ScatterBodies(a);
+            }
             throw;
         }
         if (!whole)
             return false;
+        if (contacts)
+            ApplyMerges(*contacts);
         ScatterBodies(a);
     }
     FElapsed += seconds;
@@ -319,6 +328,30 @@ void TUniverse::ScatterBodies(const TStepArrays &a)
         b.FPosition = {a.px[i], a.py[i], a.pz[i]};
         b.FVelocity = {a.vx[i], a.vy[i], a.vz[i]};
         b.FForce = {a.fx[i], a.fy[i], a.fz[i]};
+        b.FMass = a.mass[i];
+        b.FRadius = a.radius[i];
+    }
+}
+
+void TUniverse::ApplyMerges(const TContacts &contacts)
+{
+    if (contacts.Merges().empty())
+        return;
+    std::vector<PPlanet> bodies;
+    bodies.reserve(size_t(m_count));
+    for (const TPlanetNode *node = FPlanets; node; node = node->next)
+        bodies.push_back(node->planet);
+    for (const TMerge &merge : contacts.Merges()) {
+        const PPlanet merged = bodies[size_t(merge.merged)];
+        const PPlanet survivor = bodies[size_t(merge.survivor)];
+        m_lastMerges.push_back({(*merged)->FName, (*survivor)->FName, FElapsed + merge.time,
+                                merge.kineticLost, merge.energyChange,
+                                TVector{merge.spin[0], merge.spin[1], merge.spin[2]}});
+        if (FSitOn == merged)
+            FSitOn = survivor;
+        if (FLookAt == merged)
+            FLookAt = survivor;
+        DeletePlanet((*merged)->FName);
     }
 }
 

@@ -24,6 +24,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 class TPlanet;
@@ -179,7 +180,24 @@ public:
     // as before it, and the call returns false. FForce afterwards holds the
     // forces of the last Euler step's start, or those at the positions the
     // tick ends with.
+    //
+    // With FCollisions set to merge, bodies that touch merge
+    // (core/collisions.h): the merged-away bodies are deleted once the tick
+    // is whole (or has failed and the bodies keep its last whole step), an
+    // anchor on one moves to the body it merged into, and LastMerges tells
+    // what merged.
     bool AdvanceTick(double seconds, const TTickPoll &poll = {});
+    // One merge of the last tick: the body that merged away, the one it
+    // merged into, when (simulated seconds, as FElapsed counts them), and
+    // the energies of TMerge.
+    struct TBodyMerge {
+        QString merged, survivor;
+        double elapsed, kineticLost, energyChange;
+        TVector spin;
+    };
+    const std::vector<TBodyMerge> &LastMerges() const { return m_lastMerges; }
+    // LastMerges, handed over once.
+    std::vector<TBodyMerge> TakeMerges() { return std::exchange(m_lastMerges, {}); }
     // Metres per pixel at depth z.
     double DepthScale(double z) const;
     // Applies the camera anchors to the bodies and draws a whole frame.
@@ -217,6 +235,8 @@ public:
     double FVelocityUnit, FTimeScale, FMassUnit, FForceScale, FDistanceUnit;
     TPlanetNode *FPlanets = nullptr; // owned: nodes, cells and bodies, freed by DeletePlanet
     TIntegrator FIntegrator = TIntegrator::Euler;
+    // What bodies that touch do: pass through each other, or merge.
+    TCollisions FCollisions = TCollisions::None;
     // Simulated seconds since the system was created or opened: the sum of
     // the whole ticks' seconds.
     double FElapsed = 0;
@@ -241,6 +261,9 @@ private:
     // list and the physics.
     void GatherBodies(TStepArrays &a);
     void ScatterBodies(const TStepArrays &a);
+    // The tick's merges into the body list: anchors follow them, the
+    // merged-away bodies go, the survivors take their new masses and radii.
+    void ApplyMerges(const TContacts &contacts);
     void ApplySitOn();
     void ApplyLookAt();
     void DrawFrame(bool record);
@@ -263,6 +286,8 @@ private:
     // The integrators' working storage; it carries nothing from one tick to
     // the next.
     TIntegratorWork m_integratorWork;
+    TContacts m_contacts;
+    std::vector<TBodyMerge> m_lastMerges;
     // Scratch of the bodies' drawing, one body at a time: the points of the
     // track in hand and its screen points. Kept, so that a frame allocates
     // nothing once the tracks are full.

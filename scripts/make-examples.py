@@ -9,9 +9,11 @@
 # view's depth scale grows with the square root of the depth, so even a few
 # degrees of tilt would distort the orbits on screen.
 #   python3 scripts/make-examples.py
+import colorsys
 import json
 import math
 import os
+import random
 
 G = 6.67e-11  # the program's gravitational constant
 AU = 1.495978707e11  # m (IAU 2012)
@@ -47,8 +49,9 @@ def centre(bodies):
 
 
 def write(file, title, distance, depth, time_scale, track_seconds, bodies, mass_unit=1e24,
-          velocity_unit=1000.0):
-    """depth: the plane's distance in front of the viewer, in distance units."""
+          velocity_unit=1000.0, extra=None):
+    """depth: the plane's distance in front of the viewer, in distance units;
+    extra: keys written after the bodies."""
     centre(bodies)
     z = depth * distance
     lines = []
@@ -80,7 +83,10 @@ def write(file, title, distance, depth, time_scale, track_seconds, bodies, mass_
     text = "{\n"
     for key, value in head.items():
         text += "  " + json.dumps(key) + ": " + json.dumps(value) + ",\n"
-    text += '  "bodies": [\n' + ",\n".join(lines) + "\n  ]\n}\n"
+    text += '  "bodies": [\n' + ",\n".join(lines) + "\n  ]"
+    for key, value in (extra or {}).items():
+        text += ",\n  " + json.dumps(key) + ": " + json.dumps(value)
+    text += "\n}\n"
     with open(os.path.join(OUT, file), "w") as f:
         f.write(text)
 
@@ -199,6 +205,46 @@ def main():
     # One day a tick: the pair goes round in 4.1 s, the planet in 23 s.
     write("6-binary-star.planets", "Binary star with a planet (Kepler-16)", 4e8, 0.25, DAY, 23,
           [star_a, star_b, b])
+
+
+    # A cold cloud of sixty rocky bodies, 3000 kg/m^3, each of 1 to 9 times
+    # 10^22 kg, spread evenly over a disc 2 x 10^8 m across and turning
+    # slowly (a fifth of the speed that would hold each on a circle): it falls
+    # in on itself within a day and the bodies that touch merge, into a few
+    # that go round each other. Ten minutes a tick: the first merges come
+    # within ten seconds of starting. The places and masses come from a fixed
+    # seed, so the file is the same every time.
+    write("7-merging-cloud.planets", "A cloud of rocks merging into a few", 4e5, 0.25, 600, 6,
+          cloud(60, 1e8, 7), extra={"integrator": "leapfrog", "collisions": "merge"})
+
+
+def cloud(count, radius, seed):
+    rng = random.Random(seed)
+    density = 3000.0
+    bodies = []
+    for k in range(count):
+        m = rng.uniform(1, 9) * 1e22
+        # Even over the disc: the square root of a uniform share of its area.
+        r = radius * math.sqrt(rng.random())
+        angle = rng.uniform(0, 360)
+        bodies.append(dict(m=m, r=r, angle=angle, k=k))
+    total = sum(b["m"] for b in bodies)
+    out = []
+    for b in bodies:
+        inside = sum(o["m"] for o in bodies if o["r"] <= b["r"])
+        speed = 0.2 * math.sqrt(G * inside / b["r"]) if b["r"] > 0 else 0.0
+        size = (3 * b["m"] / (4 * math.pi * density)) ** (1 / 3)
+        hue = (b["k"] * 37) % 360
+        out.append(body("Rock %d" % (b["k"] + 1), b["m"], size, colour(hue), b["r"],
+                        b["angle"], speed))
+    assert total > 0
+    return out
+
+
+def colour(hue):
+    """A light colour of the hue (degrees), as #rrggbb."""
+    r, g, b = colorsys.hls_to_rgb(hue / 360.0, 0.7, 0.6)
+    return "#%02x%02x%02x" % (round(r * 255), round(g * 255), round(b * 255))
 
 
 if __name__ == "__main__":

@@ -417,6 +417,7 @@ void TestAccuracy::eulerFileUnchanged()
     const QJsonObject saved = Json(Read(path));
     QVERIFY(!saved.isEmpty());
     QVERIFY(!saved.contains("integrator"));
+    QVERIFY(!saved.contains("collisions"));
     QVERIFY(!saved.contains("elapsed"));
     TSystem s;
     QCOMPARE(ParseSystem(Read(path), s), QString());
@@ -433,6 +434,11 @@ void TestAccuracy::refusesBadKeys_data()
     QTest::newRow("empty integrator") << ExampleWith("integrator", "") << names;
     QTest::newRow("integrator a number")
         << ExampleWith("integrator", 2) << "\"integrator\" is not a text";
+    QTest::newRow("unknown collisions")
+        << ExampleWith("collisions", "bounce")
+        << "\"collisions\" is \"bounce\", not one of \"none\" and \"merge\"";
+    QTest::newRow("collisions a number")
+        << ExampleWith("collisions", 1) << "\"collisions\" is not a text";
     QTest::newRow("elapsed a text")
         << ExampleWith("elapsed", "1 y") << "\"elapsed\" is not a number";
 }

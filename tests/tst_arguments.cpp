@@ -35,7 +35,8 @@ void TestArguments::arguments_data()
                                   << "";
     const QString usage = "Usage: simulation [FILE.planets]\n"
                           "       simulation --ticks N [--integrator euler|leapfrog|ias15] "
-                          "FILE.planets --output OUT.planets\n"
+                          "[--collisions none|merge]\n"
+                          "                  FILE.planets --output OUT.planets\n"
                           "       simulation --solar-system DATE --output OUT.planets\n";
     QTest::newRow("an unknown option") << QStringList({"--bogus"}) << 2 << ""
                                        << ""

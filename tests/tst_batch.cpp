@@ -17,8 +17,8 @@ namespace {
 
 const QString kUsage = QStringLiteral(
     "Usage: simulation [FILE.planets]\n"
-    "       simulation --ticks N [--integrator euler|leapfrog|ias15] FILE.planets --output "
-    "OUT.planets\n"
+    "       simulation --ticks N [--integrator euler|leapfrog|ias15] [--collisions none|merge]\n"
+    "                  FILE.planets --output OUT.planets\n"
     "       simulation --solar-system DATE --output OUT.planets\n");
 
 struct Result {
@@ -138,7 +138,8 @@ void TestBatch::commandLine_data()
                                  << QStringList() << "tick 1 of" << false << 0.0;
     QTest::newRow("help") << QStringList{"--help"} << 0
                           << QStringList{"Usage: simulation [FILE.planets]\n", "--ticks <N>",
-                                         "--integrator <name>", "--output <OUT.planets>"}
+                                         "--integrator <name>", "--collisions <none|merge>",
+                                         "--output <OUT.planets>"}
                           << "" << false << 0.0;
     QTest::newRow("version") << QStringList{"--version"} << 0
                              << QStringList{"simulation " SIM_VERSION "\n"} << "" << false << 0.0;
@@ -167,8 +168,16 @@ void TestBatch::commandLine_data()
     wrong("output without ticks", {"GOOD", "--output", "OUT"},
           "--output needs --ticks N, the number of ticks to run");
     wrong("integrator alone", {"--integrator", "euler", "GOOD"},
-          "--integrator chooses the integrator of a run without a window, which needs "
+          "--integrator and --collisions choose how a run without a window goes, which needs "
           "--ticks N and --output OUT.planets");
+    wrong("collisions alone", {"--collisions", "merge", "GOOD"},
+          "--integrator and --collisions choose how a run without a window goes, which needs "
+          "--ticks N and --output OUT.planets");
+    wrong("unknown collisions",
+          {"--ticks", "5", "--collisions", "bounce", "GOOD", "--output", "OUT"},
+          "--collisions is none or merge, not \"bounce\"");
+    wrong("collisions' case", {"--ticks", "5", "--collisions=Merge", "GOOD", "--output", "OUT"},
+          "--collisions is none or merge, not \"Merge\"");
     wrong("empty output", {"--ticks", "5", "GOOD", "--output="}, "--output needs a file name");
     wrong("two files", {"--ticks", "5", "GOOD", "BAD", "--output", "OUT"},
           "one system file at a time, not \"GOOD\" and \"BAD\"");

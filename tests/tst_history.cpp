@@ -47,7 +47,8 @@ QByteArray Dump()
             d.append("look at");
     }
     add(u.FGravity), add(u.FVelocityUnit), add(u.FTimeScale), add(u.FMassUnit), add(u.FForceScale),
-        add(u.FDistanceUnit), add(u.FTrackLength), add(u.FElapsed), add(u.FIntegrator);
+        add(u.FDistanceUnit), add(u.FTrackLength), add(u.FElapsed), add(u.FIntegrator),
+        add(u.FCollisions);
     add(u.FIntegratorState == TIntegratorState{});
     d.append(Form1->Track->text().toUtf8());
     return d;
@@ -140,6 +141,7 @@ void TestHistory::changesUndoAndRedo_data()
         {"fixed look", "Undo fixed look"},
         {"track", "Undo track length"},
         {"integrator", "Undo integrator Leapfrog"},
+        {"collisions", "Undo collisions merge"},
     };
     for (const auto &c : changes)
         QTest::newRow(qPrintable(c[0])) << c[0] << c[1] << "menu";
@@ -193,6 +195,9 @@ void TestHistory::changesUndoAndRedo()
         Type(Control<QLineEdit>("Track"), "4.5");
     } else if (change == "integrator") {
         Action("IntegratorLeapfrog")->trigger();
+    } else if (change == "collisions") {
+        Action("CollisionsMerge")->trigger();
+        QVERIFY(Action("CollisionsMerge")->isChecked());
     }
     QVERIFY(boxes.texts.isEmpty());
     const QByteArray after = Dump();

@@ -20,8 +20,8 @@ namespace {
 
 const char *const kUsage =
     "Usage: simulation [FILE.planets]\n"
-    "       simulation --ticks N [--integrator euler|leapfrog|ias15] FILE.planets "
-    "--output OUT.planets\n"
+    "       simulation --ticks N [--integrator euler|leapfrog|ias15] [--collisions none|merge]\n"
+    "                  FILE.planets --output OUT.planets\n"
     "       simulation --solar-system DATE --output OUT.planets\n";
 
 // Qt's own options, which the application object takes out of the arguments
@@ -102,8 +102,8 @@ QString ReadRun(const QCommandLineParser &parser, const QStringList &files, TCom
     const bool ticks = parser.isSet(QStringLiteral("ticks"));
     const bool output = parser.isSet(QStringLiteral("output"));
     if (!ticks && !output)
-        return QStringLiteral("--integrator chooses the integrator of a run without a window, "
-                              "which needs --ticks N and --output OUT.planets");
+        return QStringLiteral("--integrator and --collisions choose how a run without a window "
+                              "goes, which needs --ticks N and --output OUT.planets");
     if (!output)
         return QStringLiteral(
             "--ticks needs --output OUT.planets, where the run's result is saved");
@@ -132,6 +132,13 @@ QString ReadRun(const QCommandLineParser &parser, const QStringList &files, TCom
                 .arg(name);
         line.run.integrator = chosen;
     }
+    if (parser.isSet(QStringLiteral("collisions"))) {
+        const QString name = parser.value(QStringLiteral("collisions"));
+        TCollisions chosen;
+        if (!CollisionsFromName(name, chosen))
+            return QStringLiteral("--collisions is none or merge, not \"%1\"").arg(name);
+        line.run.collisions = chosen;
+    }
     return {};
 }
 
@@ -143,7 +150,8 @@ QString ReadSolarSystem(const QCommandLineParser &parser, const QStringList &fil
 {
     const QString output = parser.value(QStringLiteral("output"));
     if (!files.isEmpty() || parser.isSet(QStringLiteral("ticks")) ||
-        parser.isSet(QStringLiteral("integrator")) || output.isEmpty())
+        parser.isSet(QStringLiteral("integrator")) || parser.isSet(QStringLiteral("collisions")) ||
+        output.isEmpty())
         return QStringLiteral("--solar-system DATE takes --output OUT.planets and nothing else");
     const QString date = parser.value(QStringLiteral("solar-system"));
     if (!ParseUtcText(date, line.moment))
@@ -180,6 +188,11 @@ void AddOptions(QCommandLineParser &parser)
          QStringLiteral(
              "The integrator of the run: euler, leapfrog or ias15 (default: the file's)."),
          QStringLiteral("name")});
+    parser.addOption(
+        {QStringLiteral("collisions"),
+         QStringLiteral("What bodies that touch do in the run: none (they pass through each "
+                        "other) or merge (default: the file's)."),
+         QStringLiteral("none|merge")});
     parser.addOption({QStringLiteral("output"), QStringLiteral("Where the run's result is saved."),
                       QStringLiteral("OUT.planets")});
     parser.addOption(
@@ -242,9 +255,9 @@ TCommandLine ReadArguments(int argc, char **argv)
     }
 
     TCommandLine line;
-    const bool run = parser.isSet(QStringLiteral("ticks")) ||
-                     parser.isSet(QStringLiteral("output")) ||
-                     parser.isSet(QStringLiteral("integrator"));
+    const bool run =
+        parser.isSet(QStringLiteral("ticks")) || parser.isSet(QStringLiteral("output")) ||
+        parser.isSet(QStringLiteral("integrator")) || parser.isSet(QStringLiteral("collisions"));
     if (!run) {
         line.file = files.value(0);
         return line;

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The command line: nothing or one system file to open once the window is up,
 // or a run without a window:
-//   simulation --ticks N [--integrator euler|leapfrog|ias15] FILE.planets --output OUT.planets
+//   simulation --ticks N [--integrator euler|leapfrog|ias15] [--collisions none|merge]
+//              FILE.planets --output OUT.planets
 //   simulation --solar-system DATE --output OUT.planets
 #pragma once
 

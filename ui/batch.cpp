@@ -83,6 +83,8 @@ int RunBatch(const TBatchRun &run)
     }
     if (run.integrator)
         system.integrator = *run.integrator;
+    if (run.collisions)
+        system.collisions = *run.collisions;
 
     TUniverse *universe = nullptr; // outlives the bodies, which reach it through this
     const std::unique_ptr<TUniverse> owner(new TUniverse(nullptr));

@@ -14,6 +14,8 @@ struct TBatchRun {
     qint64 ticks = 0;
     // The file's integrator when not given.
     std::optional<TIntegrator> integrator;
+    // The file's choice for touching bodies when not given.
+    std::optional<TCollisions> collisions;
 };
 
 // Runs it. Prints the elapsed time and the relative changes of energy and

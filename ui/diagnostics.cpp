@@ -20,6 +20,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineSeries>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSaveFile>
 #include <QVBoxLayout>
@@ -204,7 +205,18 @@ TDiagnostics::TDiagnostics(QWidget *owner, const THistory &history)
         line(QStringLiteral("Angular momentum change Δ|L|/Σm|r−R||v|:"), "AngularMomentumChange",
              QStringLiteral("Relative to the angular momentum the bodies carry about the centre "
                             "of mass; lengths, as the camera turns the bodies to look at one"));
+    m_mergesTaken =
+        line(QStringLiteral("Taken by merges:"), "MergesTaken",
+             QStringLiteral("The kinetic energy that bodies merging since the reference took "
+                            "away; the energy change above leaves out what merges changed, so "
+                            "that it is the integrator's own"));
     figures->setColumnStretch(1, 1);
+    m_mergeList = new QPlainTextEdit(this);
+    m_mergeList->setObjectName(QStringLiteral("Merges"));
+    m_mergeList->setReadOnly(true);
+    m_mergeList->setToolTip(QStringLiteral("The bodies that merged, up to the moment shown"));
+    m_mergeList->setMaximumHeight(m_mergeList->fontMetrics().lineSpacing() * 5);
+    m_mergeList->hide();
 
     m_reset = new QPushButton(QStringLiteral("&Reset reference"), this);
     m_reset->setObjectName(QStringLiteral("ResetReference"));
@@ -219,6 +231,7 @@ TDiagnostics::TDiagnostics(QWidget *owner, const THistory &history)
 
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(figures);
+    layout->addWidget(m_mergeList);
     layout->addLayout(buttons);
     CreatePlots(layout);
 
@@ -277,6 +290,53 @@ void TDiagnostics::keyPressEvent(QKeyEvent *event)
 
 int64_t TDiagnostics::Moment() const { return m_history.Dropped() + m_history.Current(); }
 
+int64_t TDiagnostics::ReferenceMoment() const
+{
+    return m_epoch >= 0 ? m_epochs[size_t(m_epoch)].from : Moment();
+}
+
+void TDiagnostics::RecordMerges(const std::vector<TUniverse::TBodyMerge> &merges)
+{
+    const int64_t now = Moment();
+    for (const TUniverse::TBodyMerge &merge : merges)
+        m_merges.push_back({now, merge});
+    if (!merges.empty())
+        ShowMerges();
+}
+
+TDiagnostics::TMergeSums TDiagnostics::MergeSums(int64_t from, int64_t upTo) const
+{
+    TMergeSums sums;
+    for (const TMergeRecord &r : m_merges) {
+        if (r.moment > from && r.moment <= upTo) {
+            ++sums.count;
+            sums.kinetic += r.merge.kineticLost;
+            sums.energy += r.merge.energyChange;
+            VecAdd(sums.spin, r.merge.spin, sums.spin);
+        }
+    }
+    return sums;
+}
+
+QStringList TDiagnostics::MergeLines() const
+{
+    QStringList lines;
+    const int64_t now = Moment();
+    for (const TMergeRecord &r : m_merges)
+        if (r.moment <= now)
+            lines << QStringLiteral("%1 merged into %2 at %3")
+                         .arg(r.merge.merged, r.merge.survivor, ElapsedText(r.merge.elapsed));
+    return lines;
+}
+
+void TDiagnostics::ShowMerges()
+{
+    const QStringList lines = MergeLines();
+    m_mergeList->setPlainText(lines.join('\n'));
+    m_mergeList->setVisible(!lines.isEmpty());
+    m_mergeList->moveCursor(QTextCursor::End);
+}
+
 void TDiagnostics::ResetClick()
 {
     ResetReference();
@@ -330,6 +390,9 @@ void TDiagnostics::TimelineChanged()
         return;
     const int64_t now = Moment();
     m_later.clear();
+    // Merges of moments beyond the one shown went with them.
+    std::erase_if(m_merges, [now](const TMergeRecord &r) { return r.moment > now; });
+    ShowMerges();
     // References placed beyond the moment shown went with the moments they held from.
     while (!m_epochs.empty() && m_epochs.back().from > now) {
         if (m_epoch == int(m_epochs.size()) - 1)
@@ -375,6 +438,7 @@ void TDiagnostics::MovedTo()
                              [now](const TDiagnosticSample &s) { return s.moment <= now; });
     m_later.assign(later, m_samples.end());
     m_samples.erase(later, m_samples.end());
+    ShowMerges();
     Replot();
 }
 
@@ -387,7 +451,13 @@ void TDiagnostics::Sample()
     s.elapsed = Universe->FElapsed;
     s.moment = Moment();
     s.figures = Conserved(*Universe);
-    s.drift = Drift(m_reference, s.figures);
+    // The errors leave out what merges changed: the energy, and the
+    // angular momentum of the pairs about each other.
+    TConserved own = s.figures;
+    const TMergeSums merges = MergeSums(ReferenceMoment(), s.moment);
+    own.energy -= merges.energy;
+    VecAdd(own.angularMomentum, merges.spin, own.angularMomentum);
+    s.drift = Drift(m_reference, own);
     // A second look at the same moment, or at another at the same time (a
     // change that moves no time), replaces the first.
     if (!m_samples.empty() &&
@@ -417,6 +487,12 @@ void TDiagnostics::ShowNumbers(const TDiagnosticSample &s)
     m_momentum->setText(FigureText(VecLength(s.figures.momentum), "kg·m/s"));
     m_angular->setText(FigureText(VecLength(s.figures.angularMomentum), "kg·m²/s"));
     m_energyChange->setText(ChangeText(s.drift.energy));
+    const TMergeSums merges = MergeSums(ReferenceMoment(), s.moment);
+    m_mergesTaken->setText(merges.count == 0 ? QStringLiteral("nothing, no merge")
+                                             : QStringLiteral("%1 in %2 merge%3")
+                                                   .arg(FigureText(merges.kinetic, "J"))
+                                                   .arg(merges.count)
+                                                   .arg(merges.count == 1 ? "" : "s"));
     m_momentumChange->setText(ChangeText(s.drift.momentum));
     m_angularChange->setText(ChangeText(s.drift.angularMomentum));
 }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "core/conserved.h"
+#include "core/universe.h"
 #include "ui/figures.h"
 
 #include <QString>
@@ -19,6 +20,7 @@ class QCategoryAxis;
 class QChartView;
 class QLabel;
 class QLineSeries;
+class QPlainTextEdit;
 class QPushButton;
 class QVBoxLayout;
 class THistory;
@@ -77,6 +79,14 @@ public:
     // The name the export dialog proposes, without its extension.
     void SetExportName(const QString &name);
 
+    // The merges of the tick the history has just recorded: listed while
+    // the moment shown is at or after it, their kinetic energy counted as
+    // taken, and the energy and angular momentum they changed kept out of
+    // the errors, so that those stay the integrator's own.
+    void RecordMerges(const std::vector<TUniverse::TBodyMerge> &merges);
+    // The merge lines listed now.
+    QStringList MergeLines() const;
+
 public slots:
     // The current figures become the reference; the record starts again.
     // The reference holds from the moment the history next reaches on.
@@ -116,6 +126,23 @@ private:
     void Rebuild(const TAxisTicks &time, double timeUnit, const TAxisTicks &energy,
                  const TAxisTicks &drift);
     void Thin();
+    // The merges after moment from up to moment upTo: their count, the
+    // kinetic energy they took and the energy they changed.
+    struct TMergeSums {
+        int count = 0;
+        double kinetic = 0, energy = 0;
+        TVector spin{0, 0, 0};
+    };
+    TMergeSums MergeSums(int64_t from, int64_t upTo) const;
+    int64_t ReferenceMoment() const;
+    void ShowMerges();
+
+    // Every merge the history's moments hold, by moment, oldest first.
+    struct TMergeRecord {
+        int64_t moment;
+        TUniverse::TBodyMerge merge;
+    };
+    std::vector<TMergeRecord> m_merges;
 
     const THistory &m_history;
     TConserved m_reference;
@@ -132,6 +159,8 @@ private:
     QLabel *m_elapsed, *m_referenceAt, *m_energy, *m_momentum, *m_angular;
     QLabel *m_dateLabel, *m_date;
     QLabel *m_energyChange, *m_momentumChange, *m_angularChange;
+    QLabel *m_mergesTaken;
+    QPlainTextEdit *m_mergeList;
     QPushButton *m_reset, *m_export;
     QLineSeries *m_energySeries, *m_momentumSeries, *m_angularSeries;
     QCategoryAxis *m_energyTime, *m_driftTime, *m_energyAxis, *m_drift;

@@ -517,15 +517,34 @@ void TForm1::Timer1Timer()
     try {
         if (!RunTickMotion())
             return; // abandoned; the window may be gone
+        const std::vector<TUniverse::TBodyMerge> merges = Universe->TakeMerges();
+        FollowMerges(merges);
         Rearrange();
         m_history->RecordTick(*Universe, Track->text(), PlanetList->currentText());
+        m_diagnostics->RecordMerges(merges);
         UpdateHistoryActions();
         emit Ticked();
     } catch (const std::exception &error) {
         // A fault that comes back every tick is reported once: the run stops.
+        // Bodies that merged before a step failed are gone all the same.
+        FollowMerges(Universe->TakeMerges());
         StopRun();
         ReportTickError(QString::fromUtf8(error.what()));
     }
+}
+
+void TForm1::FollowMerges(const std::vector<TUniverse::TBodyMerge> &merges)
+{
+    if (merges.empty())
+        return;
+    // The editor showing a body that merged away shows the body it merged
+    // into; the name list loses the names.
+    QString shown = PlanetList->currentText();
+    for (const TUniverse::TBodyMerge &merge : merges)
+        if (shown == merge.merged)
+            shown = merge.survivor;
+    ListNamesShowing(shown);
+    PlanetListChange();
 }
 
 namespace {

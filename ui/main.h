@@ -132,6 +132,8 @@ private:
     void SetNameText(const QString &text);
     void InsertName(const QString &name);
     void ListNamesShowing(const QString &text);
+    // The name list and the editor after bodies merged in a tick.
+    void FollowMerges(const std::vector<TUniverse::TBodyMerge> &merges);
     void ReadTrack(bool userEdit);
     void ReportTickError(const QString &text);
     bool RunTickMotion();
@@ -150,9 +152,9 @@ private:
     void CommitChange(const QString &name, bool merge = false);
     void UpdateHistoryActions();
     bool Running() const;
-    // The integrator, elapsed-time and diagnostics entries (ui/mainaccuracy.cpp).
     // The view's menu entries for accuracy (ui/mainaccuracy.cpp): the
-    // integrator, the elapsed time and the diagnostics window.
+    // integrator, what touching bodies do, the elapsed time and the
+    // diagnostics window.
     void CreateAccuracyMenu();
     void CreateIntegratorMenu();
     void CreateElapsedTime();
@@ -174,7 +176,7 @@ private:
     bool m_jumping = false;                    // JumpTo is showing another moment
     // The Integrator submenu's actions; the elapsed time over the view's
     // corner; the diagnostics, a window of its own owned by this one.
-    QActionGroup *m_integrators = nullptr;
+    QActionGroup *m_integrators = nullptr, *m_collisions = nullptr;
     QLabel *m_elapsed = nullptr;
     TDiagnostics *m_diagnostics = nullptr;
     // A tick that runs long lets the window answer Stop and closing: meanwhile

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The main window's entries for how a run is computed and how well: the
-// Integrator submenu, the elapsed time over a corner of the view, and the
+// Integrator and Collisions submenus, the elapsed time over a corner of the view, and the
 // diagnostics window, all reached from the view's context menu.
 #include "platform/application.h"
 #include "ui/desktop.h"
@@ -17,6 +17,8 @@
 #include <QSettings>
 
 #include <algorithm>
+#include <functional>
+#include <initializer_list>
 
 namespace {
 
@@ -77,44 +79,85 @@ void TForm1::CreateAccuracyMenu()
     CreateDiagnostics();
 }
 
-void TForm1::CreateIntegratorMenu()
+namespace {
+
+struct TChoice {
+    const char *name, *caption, *tip;
+};
+
+// A submenu of exclusive checkable choices; chosen gets the index of the one
+// triggered and its caption without the mnemonic.
+QActionGroup *AddChoices(QMenu *menu, const QString &title, const char *name,
+                         std::initializer_list<TChoice> choices, QWidget *owner,
+                         const std::function<void(int, const QString &)> &chosen)
 {
-    QMenu *integrators = SystemMenu->addMenu(QStringLiteral("&Integrator"));
-    integrators->setObjectName(QStringLiteral("IntegratorMenu"));
-    m_integrators = new QActionGroup(this);
-    m_integrators->setExclusive(true);
-    const struct {
-        TIntegrator integrator;
-        const char *name, *caption, *tip;
-    } choices[] = {
-        {TIntegrator::Euler, "IntegratorEuler", "&Euler",
-         "Explicit Euler, ten thousand steps a tick: first order, gains energy every orbit"},
-        {TIntegrator::Leapfrog, "IntegratorLeapfrog", "&Leapfrog",
-         "Kick-drift-kick, ten thousand steps a tick: second order, keeps energy over long runs"},
-        {TIntegrator::IAS15, "IntegratorIAS15", "&IAS15",
-         "Adaptive 15th-order Gauss-Radau: accurate to the rounding of a double"},
-    };
-    for (const auto &choice : choices) {
-        QAction *action = integrators->addAction(QString::fromUtf8(choice.caption));
+    QMenu *submenu = menu->addMenu(title);
+    submenu->setObjectName(QLatin1String(name));
+    auto *group = new QActionGroup(owner);
+    group->setExclusive(true);
+    int index = 0;
+    for (const TChoice &choice : choices) {
+        QAction *action = submenu->addAction(QString::fromUtf8(choice.caption));
         action->setObjectName(QLatin1String(choice.name));
         action->setToolTip(QString::fromUtf8(choice.tip));
         action->setCheckable(true);
-        m_integrators->addAction(action);
-        connect(action, &QAction::triggered, this,
-                Reported([this, integrator = choice.integrator, caption = action->text()] {
-                    if (!Universe || Universe->FIntegrator == integrator)
-                        return;
-                    BeginChange();
-                    Universe->FIntegrator = integrator;
-                    // What one integrator carried means nothing to another;
-                    // its accuracy is a series of its own.
-                    Universe->FIntegratorState = TIntegratorState{};
-                    m_diagnostics->ResetReference();
-                    CommitChange(QStringLiteral("integrator ") + QString(caption).remove('&'));
-                }));
+        group->addAction(action);
+        QObject::connect(action, &QAction::triggered, owner,
+                         Reported([chosen, index, caption = action->text()] {
+                             chosen(index, QString(caption).remove('&'));
+                         }));
+        ++index;
     }
-    integrators->setToolTipsVisible(true);
-    // The check follows the system in hand, whoever changed it.
+    submenu->setToolTipsVisible(true);
+    return group;
+}
+
+void CheckChoice(QActionGroup *group, int index)
+{
+    const QList<QAction *> actions = group->actions();
+    for (int k = 0; k < actions.size(); ++k)
+        actions[k]->setChecked(k == index);
+}
+
+} // namespace
+
+void TForm1::CreateIntegratorMenu()
+{
+    m_integrators = AddChoices(
+        SystemMenu, QStringLiteral("&Integrator"), "IntegratorMenu",
+        {{"IntegratorEuler", "&Euler",
+          "Explicit Euler, ten thousand steps a tick: first order, gains energy every orbit"},
+         {"IntegratorLeapfrog", "&Leapfrog",
+          "Kick-drift-kick, ten thousand steps a tick: second order, keeps energy over long runs"},
+         {"IntegratorIAS15", "&IAS15",
+          "Adaptive 15th-order Gauss-Radau: accurate to the rounding of a double"}},
+        this, [this](int index, const QString &caption) {
+            const TIntegrator integrator = TIntegrator(index);
+            if (!Universe || Universe->FIntegrator == integrator)
+                return;
+            BeginChange();
+            Universe->FIntegrator = integrator;
+            // What one integrator carried means nothing to another; its
+            // accuracy is a series of its own.
+            Universe->FIntegratorState = TIntegratorState{};
+            m_diagnostics->ResetReference();
+            CommitChange(QStringLiteral("integrator ") + caption);
+        });
+    m_collisions = AddChoices(
+        SystemMenu, QStringLiteral("&Collisions"), "CollisionsMenu",
+        {{"CollisionsNone", "&Pass through",
+          "Bodies that touch pass through each other, with no force between them meanwhile"},
+         {"CollisionsMerge", "&Merge",
+          "Bodies that touch merge into one, keeping mass, momentum and volume"}},
+        this, [this](int index, const QString &caption) {
+            const TCollisions collisions = TCollisions(index);
+            if (!Universe || Universe->FCollisions == collisions)
+                return;
+            BeginChange();
+            Universe->FCollisions = collisions;
+            CommitChange(QStringLiteral("collisions ") + caption.toLower());
+        });
+    // The checks follow the system in hand, whoever changed it.
     connect(SystemMenu, &QMenu::aboutToShow, this, Reported(this, &TForm1::CheckIntegrator));
     connect(this, &TForm1::SystemChanged, this, Reported(this, &TForm1::CheckIntegrator));
     CheckIntegrator();
@@ -184,11 +227,8 @@ void TForm1::CheckIntegrator()
 {
     if (!Universe)
         return;
-    const QString name = Universe->FIntegrator == TIntegrator::Leapfrog ? "IntegratorLeapfrog"
-                         : Universe->FIntegrator == TIntegrator::IAS15  ? "IntegratorIAS15"
-                                                                        : "IntegratorEuler";
-    for (QAction *action : m_integrators->actions())
-        action->setChecked(action->objectName() == name);
+    CheckChoice(m_integrators, int(Universe->FIntegrator));
+    CheckChoice(m_collisions, int(Universe->FCollisions));
 }
 
 void TForm1::ShowElapsed(bool shown)

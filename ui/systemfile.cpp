@@ -303,9 +303,17 @@ QJsonValue Value(double d)
 
 QJsonArray Value(const TVector &v) { return {Value(v.x), Value(v.y), Value(v.z)}; }
 
-// The optional keys of a run: the integrator, the elapsed time and the epoch.
+// The optional keys of a run: the integrator, what touching bodies do, the
+// elapsed time and the epoch.
 void ReadRunState(const QJsonObject &root, TSystem &s)
 {
+    const QString collisions = QStringLiteral("collisions");
+    if (root.contains(collisions)) {
+        const QString name = StringAt(root, collisions, collisions);
+        if (!CollisionsFromName(name, s.collisions))
+            Refuse(QStringLiteral("\"collisions\" is \"%1\", not one of \"none\" and \"merge\"")
+                       .arg(name.left(40)));
+    }
     const QString integrator = QStringLiteral("integrator");
     if (root.contains(integrator) &&
         !IntegratorFromName(StringAt(root, integrator, integrator), s.integrator))
@@ -507,6 +515,8 @@ QByteArray FormatSystem(const TSystem &s)
     // a system run with Euler from the start keeps the file it always had.
     if (s.integrator != TIntegrator::Euler)
         root[QStringLiteral("integrator")] = IntegratorName(s.integrator);
+    if (s.collisions != TCollisions::None)
+        root[QStringLiteral("collisions")] = CollisionsName(s.collisions);
     if (s.elapsed != 0)
         root[QStringLiteral("elapsed")] = Value(s.elapsed);
     if (!s.epoch.isEmpty())
@@ -530,6 +540,19 @@ QString IntegratorName(TIntegrator integrator)
         if (value == integrator)
             return QLatin1String(name);
     return {};
+}
+
+QString CollisionsName(TCollisions collisions)
+{
+    return collisions == TCollisions::Merge ? QStringLiteral("merge") : QStringLiteral("none");
+}
+
+bool CollisionsFromName(const QString &name, TCollisions &collisions)
+{
+    if (name != QLatin1String("none") && name != QLatin1String("merge"))
+        return false;
+    collisions = name == QLatin1String("merge") ? TCollisions::Merge : TCollisions::None;
+    return true;
 }
 
 bool IntegratorFromName(const QString &name, TIntegrator &integrator)

@@ -21,6 +21,7 @@ struct TSystem {
     double trackSeconds = 0; // the number the Track field holds
     QString sitOn, lookAt;   // a body's name, or empty for none
     TIntegrator integrator = TIntegrator::Euler;
+    TCollisions collisions = TCollisions::None;
     double elapsed = 0; // simulated seconds since the system was made
     QString epoch;      // the moment it was made, "2016-12-31T23:59:60Z", or empty
     // In the order the bodies were added: the universe lists them newest first.
@@ -43,6 +44,10 @@ QByteArray FormatSystem(const TSystem &system);
 QString IntegratorName(TIntegrator integrator);
 // The integrator of that name (exactly as IntegratorName writes it), or false.
 bool IntegratorFromName(const QString &name, TIntegrator &integrator);
+// What touching bodies do, in files and on the command line: "none" (they
+// pass through each other) or "merge"; and back, or false.
+QString CollisionsName(TCollisions collisions);
+bool CollisionsFromName(const QString &name, TCollisions &collisions);
 
 // The track length in segments for a number of seconds (ten a second,
 // halves to even). Throws for a length beyond 32 bits.

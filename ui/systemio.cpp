@@ -43,6 +43,7 @@ void FillUniverse(TUniverse &u, TUniverse **ref, const TSystem &s,
     u.FSitOn = s.sitOn.isEmpty() ? nullptr : u.FindPlanet(s.sitOn);
     u.FLookAt = s.lookAt.isEmpty() ? nullptr : u.FindPlanet(s.lookAt);
     u.FIntegrator = s.integrator;
+    u.FCollisions = s.collisions;
     u.FElapsed = s.elapsed;
     u.FEpoch = s.epoch;
     u.FIntegratorState = TIntegratorState{};
@@ -63,6 +64,7 @@ TSystem SystemOf(const TUniverse &u)
     if (u.FLookAt)
         s.lookAt = (*u.FLookAt)->FName;
     s.integrator = u.FIntegrator;
+    s.collisions = u.FCollisions;
     s.elapsed = u.FElapsed;
     s.epoch = u.FEpoch;
     for (const TPlanetNode *node = u.FPlanets; node; node = node->next)

@@ -1,0 +1,312 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Contacts and merges (core/collisions.h).
+#include "core/collisions.h"
+
+#include <algorithm>
+#include <cfenv>
+#include <cmath>
+#include <numeric>
+
+namespace {
+
+// A body's budget is what its last step moved it, this many times over: a
+// body that keeps its speed is planned again every this many steps, at a
+// cost of one look at every other body.
+constexpr double kBudgetSteps = 128;
+// The plan keeps an eye on pairs a little beyond the budgets' reach, so
+// that no rounding of the sums can let a pair slip through.
+constexpr double kReachMargin = 1 + 1e-6;
+
+// The floating-point flags as they were: looking for contacts between steps
+// must not make the next step look as if it failed.
+class QuietFlags {
+public:
+    QuietFlags() { std::fegetexceptflag(&m_saved, FE_ALL_EXCEPT); }
+    ~QuietFlags() { std::fesetexceptflag(&m_saved, FE_ALL_EXCEPT); }
+    QuietFlags(const QuietFlags &) = delete;
+    QuietFlags &operator=(const QuietFlags &) = delete;
+
+private:
+    std::fexcept_t m_saved;
+};
+
+double Dot(const double *a, const double *b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+
+// Whether two bodies whose separation went from d0 to d1 along a straight
+// line in a step came within reach (the sum of their radii) of each other.
+bool Touch(const double d0[3], const double d1[3], double reach)
+{
+    if (reach < 0)
+        return false;
+    const double reach2 = reach * reach;
+    if (Dot(d0, d0) <= reach2 || Dot(d1, d1) <= reach2)
+        return true;
+    const double e[3] = {d1[0] - d0[0], d1[1] - d0[1], d1[2] - d0[2]};
+    const double approach = -Dot(d0, e), ee = Dot(e, e);
+    // Nearest inside the step only while the bodies close in and are still
+    // closing at its end.
+    if (!(approach > 0 && approach < ee))
+        return false;
+    const double s = approach / ee;
+    const double d[3] = {d0[0] + s * e[0], d0[1] + s * e[1], d0[2] + s * e[2]};
+    return Dot(d, d) <= reach2;
+}
+
+bool PairTouches(int i, int j, const double *const *x0, const double *const *x1,
+                 const double *radius)
+{
+    const double d0[3] = {x0[0][j] - x0[0][i], x0[1][j] - x0[1][i], x0[2][j] - x0[2][i]};
+    const double d1[3] = {x1[0][j] - x1[0][i], x1[1][j] - x1[1][i], x1[2][j] - x1[2][i]};
+    return Touch(d0, d1, radius[i] + radius[j]);
+}
+
+double Moved(const double *const *x0, const double *const *x1, int i)
+{
+    return std::fabs(x1[0][i] - x0[0][i]) + std::fabs(x1[1][i] - x0[1][i]) +
+           std::fabs(x1[2][i] - x0[2][i]);
+}
+
+// w1·a + w2·b over w1 + w2, or the plain mean where the weights cancel or
+// the quotient leaves a double's range.
+double Weighted(double w1, double a, double w2, double b, double sum)
+{
+    if (sum != 0) {
+        const double v = (w1 * a + w2 * b) / sum;
+        if (std::isfinite(v))
+            return v;
+    }
+    return 0.5 * a + 0.5 * b;
+}
+
+} // namespace
+
+void TContacts::Begin(const TStepArrays &a)
+{
+    m_places.resize(size_t(a.n));
+    std::iota(m_places.begin(), m_places.end(), 0);
+    m_merges.clear();
+    m_budget.assign(size_t(a.n), 0.0);
+    m_moved.assign(size_t(a.n), 0.0);
+    m_near.clear();
+    m_planned = false;
+    m_pending = false;
+}
+
+bool TContacts::Touched(int n, const double *x0, const double *y0, const double *z0,
+                        const double *x1, const double *y1, const double *z1, const double *radius)
+{
+    const QuietFlags quiet;
+    const double *const start[3] = {x0, y0, z0}, *const end[3] = {x1, y1, z1};
+    // Every body is over its budget before the first plan.
+    m_over.assign(size_t(n), !m_planned);
+    bool over = !m_planned;
+    if (m_planned) {
+        for (int i = 0; i < n; ++i) {
+            m_moved[size_t(i)] += Moved(start, end, i);
+            m_over[size_t(i)] = !(m_moved[size_t(i)] <= m_budget[size_t(i)]);
+            over |= bool(m_over[size_t(i)]);
+        }
+    }
+    const bool touched = CheckPairs(n, start, end, radius, over);
+    if (over)
+        Plan(n, start, end, radius);
+    if (touched) {
+        m_pending = true;
+        m_start.resize(3 * size_t(n));
+        for (int c = 0; c < 3; ++c)
+            std::copy(start[c], start[c] + n, m_start.begin() + c * n);
+    }
+    return touched;
+}
+
+// Whether any pair the plan cannot rule out touched in the step: those it
+// keeps an eye on and, where some body went beyond its budget, every pair
+// of such a body.
+bool TContacts::CheckPairs(int n, const double *const *x0, const double *const *x1,
+                           const double *radius, bool over) const
+{
+    for (const auto &[i, j] : m_near)
+        if (PairTouches(i, j, x0, x1, radius))
+            return true;
+    for (int i = 0; over && i < n; ++i) {
+        if (!m_over[size_t(i)])
+            continue;
+        for (int j = 0; j < n; ++j)
+            if (j != i && !(m_over[size_t(j)] && j < i) &&
+                PairTouches(std::min(i, j), std::max(i, j), x0, x1, radius))
+                return true;
+    }
+    return false;
+}
+
+// A new budget for every body beyond its own, from where the step left it,
+// and the pairs that budget brings within reach. A body within its budget
+// keeps what is left of it.
+void TContacts::Plan(int n, const double *const *x0, const double *const *x1, const double *radius)
+{
+    for (int i = 0; i < n; ++i) {
+        if (m_over[size_t(i)]) {
+            m_budget[size_t(i)] = kBudgetSteps * Moved(x0, x1, i);
+            m_moved[size_t(i)] = 0;
+        }
+    }
+    std::erase_if(m_near, [&](const std::pair<int, int> &p) {
+        return m_over[size_t(p.first)] || m_over[size_t(p.second)];
+    });
+    for (int i = 0; i < n; ++i) {
+        if (!m_over[size_t(i)])
+            continue;
+        for (int j = 0; j < n; ++j) {
+            // A pair of two bodies planned afresh is planned once.
+            if (j == i || (m_over[size_t(j)] && j < i))
+                continue;
+            const double left = m_budget[size_t(j)] - m_moved[size_t(j)];
+            const double reach =
+                (radius[i] + radius[j] + m_budget[size_t(i)] + left) * kReachMargin;
+            const double d[3] = {x1[0][j] - x1[0][i], x1[1][j] - x1[1][i], x1[2][j] - x1[2][i]};
+            if (reach >= 0 && !(Dot(d, d) > reach * reach))
+                m_near.emplace_back(std::min(i, j), std::max(i, j));
+        }
+    }
+    m_planned = true;
+}
+
+void TContacts::Merge(TStepArrays &a, double time, double g)
+{
+    const QuietFlags quiet;
+    m_pending = false;
+    m_planned = false;
+    m_near.clear();
+    for (;;) {
+        const int n = a.n;
+        const double *const start[3] = {m_start.data(), m_start.data() + n,
+                                        m_start.data() + 2 * size_t(n)};
+        const double *const end[3] = {a.px, a.py, a.pz};
+        int first = -1, second = -1;
+        for (int i = 0; i < n && first < 0; ++i)
+            for (int j = i + 1; j < n; ++j)
+                if (PairTouches(i, j, start, end, a.radius)) {
+                    first = i, second = j;
+                    break;
+                }
+        if (first < 0)
+            return;
+        // The older body, later in the list, survives a tie.
+        if (a.mass[first] > a.mass[second])
+            MergePair(a, first, second, time, g);
+        else
+            MergePair(a, second, first, time, g);
+    }
+}
+
+void TContacts::MergePair(TStepArrays &a, int s, int o, double time, double g)
+{
+    const int n = a.n;
+    const double m1 = a.mass[s], m2 = a.mass[o], mass = m1 + m2;
+    double *const p[3] = {a.px, a.py, a.pz}, *const v[3] = {a.vx, a.vy, a.vz};
+    double *const f[3] = {a.fx, a.fy, a.fz};
+    double *const start[3] = {m_start.data(), m_start.data() + n, m_start.data() + 2 * size_t(n)};
+
+    // The energies in long double: what the merge changes is small against
+    // the terms.
+    using L = long double;
+    L kinetic1 = 0, kinetic2 = 0, kineticAfter = 0;
+    double position[3], velocity[3];
+    for (int c = 0; c < 3; ++c) {
+        position[c] = Weighted(m1, p[c][s], m2, p[c][o], mass);
+        velocity[c] = Weighted(m1, v[c][s], m2, v[c][o], mass);
+        kinetic1 += L(v[c][s]) * v[c][s];
+        kinetic2 += L(v[c][o]) * v[c][o];
+        kineticAfter += L(velocity[c]) * velocity[c];
+    }
+    const L kineticLost = 0.5L * (m1 * kinetic1 + m2 * kinetic2 - L(mass) * kineticAfter);
+    // m1 r1 × v1 + m2 r2 × v2 less M R × V: the reduced mass's r × v, with r
+    // and v the differences between the two.
+    L dr[3], dv[3];
+    for (int c = 0; c < 3; ++c) {
+        dr[c] = L(p[c][s]) - p[c][o];
+        dv[c] = L(v[c][s]) - v[c][o];
+    }
+    const L reduced = mass != 0 ? L(m1) * m2 / mass : 0;
+    const double spin[3] = {double(reduced * (dr[1] * dv[2] - dr[2] * dv[1])),
+                            double(reduced * (dr[2] * dv[0] - dr[0] * dv[2])),
+                            double(reduced * (dr[0] * dv[1] - dr[1] * dv[0]))};
+    auto distance = [&](int k, const double *to) {
+        L d2 = 0;
+        for (int c = 0; c < 3; ++c)
+            d2 += (L(p[c][k]) - to[c]) * (L(p[c][k]) - to[c]);
+        return std::sqrt(d2);
+    };
+    // The potential: the pair's own goes, and each other body's with the two
+    // becomes that with the merged body.
+    L potential = 0;
+    const double here[3][2] = {{p[0][s], p[0][o]}, {p[1][s], p[1][o]}, {p[2][s], p[2][o]}};
+    const double ps[3] = {here[0][0], here[1][0], here[2][0]};
+    if (const L r = distance(o, ps); r > 0)
+        potential += L(g) * m1 * m2 / r;
+    for (int k = 0; k < n; ++k) {
+        if (k == s || k == o)
+            continue;
+        const double po[3] = {here[0][1], here[1][1], here[2][1]};
+        const L r1 = distance(k, ps), r2 = distance(k, po), r = distance(k, position);
+        L change = 0;
+        if (r1 > 0)
+            change += m1 / r1;
+        if (r2 > 0)
+            change += m2 / r2;
+        if (r > 0)
+            change -= mass / r;
+        potential += L(g) * a.mass[k] * change;
+    }
+
+    const double r1 = a.radius[s], r2 = a.radius[o];
+    for (int c = 0; c < 3; ++c) {
+        start[c][s] = Weighted(m1, start[c][s], m2, start[c][o], mass);
+        p[c][s] = position[c];
+        v[c][s] = velocity[c];
+        f[c][s] = f[c][s] + f[c][o];
+    }
+    a.mass[s] = mass;
+    a.radius[s] = std::cbrt(r1 * r1 * r1 + r2 * r2 * r2);
+    if (!std::isfinite(a.radius[s]))
+        a.radius[s] = std::max(r1, r2);
+    m_merges.push_back({m_places[size_t(s)],
+                        m_places[size_t(o)],
+                        time,
+                        double(kineticLost),
+                        double(potential - kineticLost),
+                        {spin[0], spin[1], spin[2]}});
+    RemovePlace(a, o);
+}
+
+void TContacts::RemovePlace(TStepArrays &a, int k)
+{
+    const int n = a.n;
+    double *const state[] = {a.px, a.py, a.pz, a.vx,   a.vy,    a.vz,
+                             a.fx, a.fy, a.fz, a.mass, a.radius};
+    for (double *x : state)
+        std::copy(x + k + 1, x + n, x + k);
+    double *const all[] = {a.px,  a.py,  a.pz,  a.vx,  a.vy,   a.vz,    a.fx,
+                           a.fy,  a.fz,  a.npx, a.npy, a.npz,  a.nvx,   a.nvy,
+                           a.nvz, a.nfx, a.nfy, a.nfz, a.mass, a.radius};
+    // The padding holds zeros.
+    for (double *x : all)
+        x[n - 1] = 0.0;
+    for (int c = 2; c >= 0; --c) {
+        auto block = m_start.begin() + c * n;
+        std::copy(block + k + 1, block + n, block + k);
+        m_start.erase(block + n - 1);
+    }
+    m_places.erase(m_places.begin() + k);
+    a.n = n - 1;
+    a.stride = (a.n + kStepLanes - 1) / kStepLanes * kStepLanes;
+}
+
+TStepWatch TContacts::Watch()
+{
+    return {[](void *self, const TStepArrays &a) {
+                return !static_cast<TContacts *>(self)->Touched(a.n, a.npx, a.npy, a.npz, a.px,
+                                                                a.py, a.pz, a.radius);
+            },
+            this};
+}
