@@ -91,8 +91,15 @@ void TestExamples::everyExampleHasATitle()
 void TestExamples::runs_data()
 {
     QTest::addColumn<QString>("path");
-    for (const QString &name : Examples())
+    for (const QString &name : Examples()) {
+        // Bodies that merge touch by design: tests/tst_merging.cpp.
+        QFile file(":/examples/" + name);
+        TSystem system;
+        if (file.open(QIODevice::ReadOnly) && ParseSystem(file.readAll(), system).isEmpty() &&
+            system.collisions == TCollisions::Merge)
+            continue;
         QTest::newRow(qPrintable(name)) << ":/examples/" + name;
+    }
 }
 
 void TestExamples::runs()
