@@ -2,8 +2,9 @@
 // What a tick costs with each integrator: Euler against leapfrog at 200
 // bodies (the same ten thousand steps, one force evaluation each), each
 // example's IAS15 tick against its Euler tick, and IAS15 on a star with 999
-// small bodies, a day a tick. Wall-clock medians of runs taken in turns, so
-// that a busy machine slows both sides of a ratio alike. Run by hand:
+// small bodies, a day a tick, and each integrator with merging on against
+// off (build/bench/bench_integrators collisions for that alone). Wall-clock medians of runs taken
+// in turns, so that a busy machine slows both sides of a ratio alike. Run by hand:
 // build/bench/bench_integrators.
 #include "core/stepkernel.h"
 #include "core/tick.h"
@@ -196,14 +197,48 @@ void BeltIas15()
                 *std::max_element(t.begin(), t.end()) * 1e3);
 }
 
+// Each integrator's tick at 200 bodies with merging on against off: what
+// looking for contacts after every step costs where the bodies keep apart.
+void CollisionsCost()
+{
+    std::printf("\nMerging on against off, 200 bodies (a star and planets, ten days a tick; "
+                "wall clock, threads as the kernel chooses):\n");
+    const TTickPoll goOn = [](double) { return true; };
+    for (const auto &[method, name] : {std::pair{TIntegrator::Euler, "Euler"},
+                                       {TIntegrator::Leapfrog, "Leapfrog"},
+                                       {TIntegrator::IAS15, "IAS15"}}) {
+        for (const bool polled : {false, true}) {
+            World off, on;
+            for (World *w : {&off, &on}) {
+                PlaceScene(*w, 200);
+                w->u->FIntegrator = method;
+            }
+            on.u->FCollisions = TCollisions::Merge;
+            const int ticks = method == TIntegrator::IAS15 ? 30 : 3;
+            const std::vector<double> t =
+                InTurns(9, ticks, {&off, &on}, polled ? goOn : TTickPoll{});
+            std::printf("  %-8s %-11s off %8.3f ms  on %8.3f ms  on/off %.3f  (%d and %d "
+                        "bodies left)\n",
+                        name, polled ? "with a poll" : "", t[0] * 1e3, t[1] * 1e3, t[1] / t[0],
+                        off.u->PlanetCount(), on.u->PlanetCount());
+        }
+    }
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     std::printf("Step path: %s\n\n", StepPathName(StepPath()));
+    // "collisions" alone runs only that comparison.
+    if (argc > 1 && QByteArray(argv[1]) == "collisions") {
+        CollisionsCost();
+        return 0;
+    }
     EulerAgainstLeapfrog();
     ExamplesIas15();
     BeltIas15();
+    CollisionsCost();
     return 0;
 }

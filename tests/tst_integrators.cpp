@@ -85,7 +85,16 @@ void Place(World &w, const TSystem &system)
     w.u->FTimeScale = system.timeScale;
 }
 
-QStringList Examples() { return QDir(SIM_EXAMPLES_DIR).entryList({"*.planets"}, QDir::Files); }
+// The examples whose bodies keep apart: merging ones take energy away by
+// design (tests/tst_merging.cpp).
+QStringList Examples()
+{
+    QStringList kept;
+    for (const QString &name : QDir(SIM_EXAMPLES_DIR).entryList({"*.planets"}, QDir::Files))
+        if (ReadExample(name).collisions == TCollisions::None)
+            kept << name;
+    return kept;
+}
 
 // Two bodies on a Kepler orbit of semi-major axis a and eccentricity e about
 // their centre of mass at rest, the lighter at periapsis on the x axis, moving

@@ -930,8 +930,8 @@ void TestSystemFile::contextMenuOpensExample()
         if (a->text() == "Sun, Earth and Moon")
             pick = a;
     QVERIFY(pick);
-    // The six examples, a separator, and Solar System on a date….
-    QCOMPARE(submenu->actions().size(), 8);
+    // The seven examples, a separator, and Solar System on a date….
+    QCOMPARE(submenu->actions().size(), 9);
     QCOMPARE(submenu->actions().back()->objectName(), "SolarSystemOnDate");
     QTest::mouseClick(submenu, Qt::LeftButton, {}, submenu->actionGeometry(pick).center());
     QTRY_COMPARE(Universe->PlanetCount(), 3);
