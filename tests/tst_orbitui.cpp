@@ -18,6 +18,7 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QRandomGenerator>
+#include <QTemporaryDir>
 
 #include <numbers>
 
@@ -102,6 +103,7 @@ private slots:
     void shuffledPrimaries_data();
     void shuffledPrimaries();
     void orbitInFile();
+    void documentedOrbit();
     void refusedOrbits_data();
     void refusedOrbits();
     void newBodyFromOrbit_data();
@@ -199,6 +201,46 @@ void TestOrbitUi::orbitInFile()
         QVERIFY(b.toObject().contains("position") && b.toObject().contains("velocity"));
         QVERIFY(!b.toObject().contains("orbit"));
     }
+}
+
+// The documentation's example of a body given by its orbit opens, and its
+// body has the orbit the example gives.
+void TestOrbitUi::documentedOrbit()
+{
+    QFile doc(SIM_FORMAT_DOC);
+    QVERIFY(doc.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(doc.readAll());
+    const qsizetype section = text.indexOf("## Bodies given by their orbit");
+    const qsizetype start = text.indexOf("```json\n", section) + 8;
+    const qsizetype end = text.indexOf("```", start);
+    QVERIFY(section > 0 && start > section && end > start);
+    const QByteArray document = text.mid(start, end - start).toUtf8();
+    TSystem s;
+    QCOMPARE(ParseSystem(document, s), QString());
+    int given = 0;
+    for (const QJsonValue &value : QJsonDocument::fromJson(document)["bodies"].toArray()) {
+        const QJsonObject body = value.toObject(), orbit = body["orbit"].toObject();
+        if (orbit.isEmpty())
+            continue;
+        ++given;
+        const TElements el = ElementsIn(s, body["name"].toString(), orbit["primary"].toString());
+        QVERIFY(std::fabs(*el.a / orbit["a"].toDouble() - 1) < 1e-9);
+        QVERIFY(std::fabs(el.e - orbit["e"].toDouble()) < 1e-9);
+        QVERIFY(AngleError(el.i, orbit["inclination"].toDouble()) < 1e-8);
+        QVERIFY(AngleError(el.ascendingNode, orbit["ascendingNode"].toDouble()) < 1e-8);
+        QVERIFY(AngleError(el.periapsisArgument, orbit["argumentOfPeriapsis"].toDouble()) < 1e-8);
+        QVERIFY(AngleError(el.trueAnomaly, orbit["trueAnomaly"].toDouble()) < 1e-8);
+    }
+    QVERIFY(given > 0);
+    // The program opens it too.
+    QTemporaryDir dir;
+    QFile file(dir.filePath("doc.planets"));
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write(document) == document.size());
+    file.close();
+    Boxes boxes;
+    QVERIFY(Form1->OpenSystem(file.fileName()));
+    QCOMPARE(boxes.texts, QStringList());
+    QCOMPARE(Universe->PlanetCount(), int(s.bodies.size()));
 }
 
 void TestOrbitUi::refusedOrbits_data()

@@ -6,6 +6,7 @@
 
 #include "core/orbit.h"
 #include "core/universe.h"
+#include "platform/numtext.h"
 #include "ui/main.h"
 
 #include <QComboBox>
@@ -92,7 +93,7 @@ TOrbitWindow::TOrbitWindow(QWidget *parent) : QWidget(parent, Qt::Window)
     Note->setObjectName(QStringLiteral("OrbitNote"));
     Note->setWordWrap(true);
     layout->addWidget(Note);
-    resize(360, 360);
+    resize(380, sizeHint().height());
     connect(Primary, &QComboBox::activated, this, [this] { Refresh(); });
 }
 
@@ -186,7 +187,7 @@ void TOrbitWindow::Refresh()
     Apoapsis->setText(distance(el.apoapsis));
     Note->setText(QStringLiteral("Distances in length units of %1 m. Reference plane x–y, "
                                  "reference direction +x.")
-                      .arg(QLocale().toString(unit, 'g', 15)));
+                      .arg(RealToText(unit)));
 }
 
 void TOrbitWindow::keyPressEvent(QKeyEvent *event)
