@@ -48,6 +48,39 @@ double Scaled(double value, double unit)
     return product;
 }
 
+// The chosen primary's place, motion and mass: a body's, or for the centre
+// of mass those of all the bodies together; or why there is none.
+QString PrimaryPoint(const QString &chosen, TMassPoint &primary)
+{
+    std::vector<TMassPoint> points;
+    QStringList names;
+    GatherBodies(points, names);
+    if (chosen != kCentre) {
+        const qsizetype at = names.indexOf(chosen);
+        if (at < 0)
+            return QStringLiteral("There is no body to orbit: no body was added.");
+        primary = points[size_t(at)];
+        return {};
+    }
+    double mass = 0;
+    for (const TMassPoint &p : points)
+        mass += p.mass;
+    if (!(mass > 0))
+        return QStringLiteral("The bodies have no mass, so no centre of mass: no body was added.");
+    primary = {{0, 0, 0}, {0, 0, 0}, mass};
+    for (const TMassPoint &p : points) {
+        VecAdd(primary.position,
+               {p.position.x * (p.mass / mass), p.position.y * (p.mass / mass),
+                p.position.z * (p.mass / mass)},
+               primary.position);
+        VecAdd(primary.velocity,
+               {p.velocity.x * (p.mass / mass), p.velocity.y * (p.mass / mass),
+                p.velocity.z * (p.mass / mass)},
+               primary.velocity);
+    }
+    return {};
+}
+
 } // namespace
 
 TNewBodyFromOrbit::TNewBodyFromOrbit(QWidget *parent, std::function<void(const TBodyValues &)> add)
@@ -181,33 +214,10 @@ QString TNewBodyFromOrbit::Values(TBodyValues &values) const
     else
         problem = PeriapsisFromA(size, shape.e, shape.periapsis);
 
-    // The primary's place and motion, and its mass.
-    std::vector<TMassPoint> points;
-    QStringList names;
-    GatherBodies(points, names);
-    const QString chosen = Primary->currentData().toString();
     TMassPoint primary{{0, 0, 0}, {0, 0, 0}, 0};
-    if (chosen == kCentre) {
-        // The centre of mass of every body, as a body of their whole mass.
-        double mass = 0;
-        for (const TMassPoint &p : points)
-            mass += p.mass;
-        if (!(mass > 0))
-            return QStringLiteral("The bodies have no mass, so no centre of mass: no body was "
-                                  "added.");
-        for (const TMassPoint &p : points) {
-            for (int c = 0; c < 3; ++c) {
-                (&primary.position.x)[c] += (&p.position.x)[c] * (p.mass / mass);
-                (&primary.velocity.x)[c] += (&p.velocity.x)[c] * (p.mass / mass);
-            }
-        }
-        primary.mass = mass;
-    } else {
-        const qsizetype at = names.indexOf(chosen);
-        if (at < 0)
-            return QStringLiteral("There is no body to orbit: no body was added.");
-        primary = points[size_t(at)];
-    }
+    const QString missing = PrimaryPoint(Primary->currentData().toString(), primary);
+    if (!missing.isEmpty())
+        return missing;
     TVector r, v;
     if (problem.empty())
         problem = StateOf(shape, Universe->FGravity * (b.mass + primary.mass), r, v);
