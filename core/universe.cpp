@@ -5,6 +5,7 @@
 // once (core/integrator.h).
 #include "core/universe.h"
 
+#include "core/orbit.h"
 #include "core/stepkernel.h"
 #include "core/tick.h"
 #include "platform/errors.h"
@@ -174,7 +175,7 @@ TUniverse::TUniverse(QWidget *owner) : QFrame(owner), FImage(new TImage(this))
     pal.setColor(QPalette::Window, Qt::black);
     setPalette(pal);
 
-    FGravity = 6.67 / IntPow(10.0, 11);
+    FGravity = kGravity;
     FTimeScale = 864000.0;
     FMassUnit = IntPow(10.0, 22);
     FDistanceUnit = IntPow(10.0, 8);

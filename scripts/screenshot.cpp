@@ -8,6 +8,8 @@
 // through its dialog instead, runs it on the window's own timer for
 // SIM_SECONDS seconds (5 unless given) with the elapsed time shown, and saves
 // the window.
+// With SIM_ORBIT=PATH.png it also saves the Orbit window of the body
+// SIM_SELECT names (the example's largest unless given) to PATH.png.
 // With SIM_INTEGRATOR=euler|leapfrog|ias15 as well, the example runs first as
 // it is, is opened again, gets that integrator from the view's menu and runs
 // again: the diagnostics then show the second run.
@@ -99,6 +101,13 @@ int main(int argc, char **argv)
     Form1->PlanetList->setEditText(qEnvironmentVariable("SIM_SELECT", QStringLiteral("Jupiter")));
     Form1->PlanetListChange();
     Form1->grab().save(QString::fromLocal8Bit(argv[1]));
+    // With SIM_ORBIT=PATH.png, the Orbit window of the editor's body as well.
+    const QString orbit = qEnvironmentVariable("SIM_ORBIT");
+    if (!orbit.isEmpty()) {
+        Form1->findChild<QAction *>(QStringLiteral("ShowOrbit"))->trigger();
+        app.processEvents();
+        Form1->findChild<QWidget *>(QStringLiteral("Orbit"))->grab().save(orbit);
+    }
     if (argc > 2) {
         Form1->PreferencesClick();
         app.processEvents();

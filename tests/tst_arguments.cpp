@@ -11,6 +11,8 @@ class TestArguments : public QObject {
 private slots:
     void arguments_data();
     void arguments();
+    void elements_data();
+    void elements();
 };
 
 void TestArguments::arguments_data()
@@ -37,7 +39,8 @@ void TestArguments::arguments_data()
                           "       simulation --ticks N [--integrator euler|leapfrog|ias15] "
                           "[--collisions none|merge]\n"
                           "                  FILE.planets --output OUT.planets\n"
-                          "       simulation --solar-system DATE --output OUT.planets\n";
+                          "       simulation --solar-system DATE --output OUT.planets\n"
+                          "       simulation --elements FILE.planets\n";
     QTest::newRow("an unknown option") << QStringList({"--bogus"}) << 2 << ""
                                        << ""
                                        << "simulation: there is no option \"--bogus\"\n" + usage;
@@ -112,6 +115,101 @@ void TestArguments::arguments()
         QVERIFY2(out.contains(arguments.front()), "the message names the file");
         // Titled with the program's name as the desktop knows it.
         QVERIFY2(out.contains("title: Simulation\n"), qPrintable(out));
+    }
+}
+
+namespace {
+
+// A Sun, a comet passing it on a hyperbola and a rock where the Sun is.
+const char kOpenOrbits[] = R"({"format": "simulation-system", "version": 1,
+  "units": {"distance": 1e8, "mass": 1e22, "velocity": 1, "forceScale": 0, "timeScale": 864000},
+  "trackSeconds": 0, "sitOn": null, "lookAt": null,
+  "bodies": [
+    {"name": "Sun", "position": [0, 0, 1e11], "velocity": [0, 0, 0], "mass": 2e30,
+     "radius": 7e8, "color": "#ffcc33"},
+    {"name": "Comet, \"the\" one", "mass": 1e12, "radius": 1e4, "color": "#ffffff",
+     "orbit": {"primary": "Sun", "a": -1e11, "e": 1.5, "inclination": 30,
+               "ascendingNode": 40, "argumentOfPeriapsis": 50, "trueAnomaly": 60}},
+    {"name": "Rock", "position": [0, 0, 1e11], "velocity": [1, 0, 0], "mass": 1,
+     "radius": 1, "color": "#808080"}]})";
+
+} // namespace
+
+void TestArguments::elements_data()
+{
+    QTest::addColumn<QString>("file"); // an example, or OPEN for kOpenOrbits, BAD for no JSON
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QStringList>("primaries"); // name:primary, each line's, in the file's order
+    QTest::addColumn<QString>("empty");         // the fields each line leaves empty, by column
+    QTest::newRow("Sun, Moon, Earth") << ":/examples/1-sun-earth-moon.planets" << 0
+                                      << QStringList{"Sun:", "Moon:Earth", "Earth:Sun"} << ",,";
+    QTest::newRow("open orbits") << "OPEN" << 0
+                                 << QStringList{"Sun:", "\"Comet, \"\"the\"\" one\":Sun",
+                                                "Rock:Sun"}
+                                 << "8 10,8 10,2 3 4 5 6 7 8 9 10";
+    QTest::newRow("bad file") << "BAD" << 1 << QStringList() << "";
+}
+
+// The elements as CSV, run as the program: the header, a line a body in the
+// file's order with its automatic primary, every number to 17 significant
+// digits, empty fields where a value does not exist; a bad file is one line
+// on stderr and status 1.
+void TestArguments::elements()
+{
+    QFETCH(QString, file);
+    QFETCH(int, status);
+    QFETCH(QStringList, primaries);
+    QFETCH(QString, empty);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath("system.planets");
+    if (file.startsWith(':')) {
+        QVERIFY(QFile::copy(file, path));
+    } else {
+        QFile out(path);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write(file == "OPEN" ? kOpenOrbits : "{ \"format\": ");
+    }
+    QProcess program;
+    program.start(SIM_PROGRAM, {"--elements", path});
+    QVERIFY(program.waitForFinished(60000));
+    QCOMPARE(program.exitCode(), status);
+    const QString err = QString::fromUtf8(program.readAllStandardError());
+    QStringList lines = QString::fromUtf8(program.readAllStandardOutput()).split('\n');
+    if (status != 0) {
+        QVERIFY2(err.startsWith("simulation: ") && err.count('\n') == 1, qPrintable(err));
+        QVERIFY(err.contains(path));
+        QCOMPARE(lines, QStringList{""});
+        return;
+    }
+    QCOMPARE(err, QString());
+    QCOMPARE(lines.takeLast(), QString());
+    QCOMPARE(lines.takeFirst(),
+             QString("name,primary,a,e,i,Omega,omega,f,period,periapsis,apoapsis"));
+    QCOMPARE(lines.size(), primaries.size());
+    const QStringList emptyByLine = empty.split(',');
+    for (qsizetype k = 0; k < lines.size(); ++k) {
+        // The one quoted name is the first field.
+        QString line = lines[k];
+        QString name = line.section(',', 0, 0);
+        if (line.startsWith('"')) {
+            const qsizetype end = line.indexOf("\",", 1);
+            name = line.left(end + 1);
+            line = "X" + line.mid(end + 1);
+        }
+        const QStringList fields = line.split(',');
+        QCOMPARE(fields.size(), 11);
+        QCOMPARE(name + ':' + fields[1], primaries[k]);
+        const QStringList emptyFields = emptyByLine.value(k).split(' ', Qt::SkipEmptyParts);
+        for (int column = 2; column < 11; ++column) {
+            const QString &field = fields[column];
+            QCOMPARE(field.isEmpty(), emptyFields.contains(QString::number(column)));
+            if (field.isEmpty())
+                continue;
+            bool number = false;
+            const double value = field.toDouble(&number);
+            QVERIFY2(number && QString::number(value, 'g', 17) == field, qPrintable(field));
+        }
     }
 }
 

@@ -19,7 +19,8 @@ const QString kUsage = QStringLiteral(
     "Usage: simulation [FILE.planets]\n"
     "       simulation --ticks N [--integrator euler|leapfrog|ias15] [--collisions none|merge]\n"
     "                  FILE.planets --output OUT.planets\n"
-    "       simulation --solar-system DATE --output OUT.planets\n");
+    "       simulation --solar-system DATE --output OUT.planets\n"
+    "       simulation --elements FILE.planets\n");
 
 struct Result {
     int status = -1;
@@ -137,9 +138,12 @@ void TestBatch::commandLine_data()
     QTest::newRow("failed tick") << QStringList{"--ticks", "5", "FAILING", "--output", "OUT"} << 1
                                  << QStringList() << "tick 1 of" << false << 0.0;
     QTest::newRow("help") << QStringList{"--help"} << 0
-                          << QStringList{"Usage: simulation [FILE.planets]\n", "--ticks <N>",
-                                         "--integrator <name>", "--collisions <none|merge>",
-                                         "--output <OUT.planets>"}
+                          << QStringList{"Usage: simulation [FILE.planets]\n",
+                                         "--ticks <N>",
+                                         "--integrator <name>",
+                                         "--collisions <none|merge>",
+                                         "--output <OUT.planets>",
+                                         "--elements <FILE.planets>"}
                           << "" << false << 0.0;
     QTest::newRow("version") << QStringList{"--version"} << 0
                              << QStringList{"simulation " SIM_VERSION "\n"} << "" << false << 0.0;
@@ -182,6 +186,12 @@ void TestBatch::commandLine_data()
     wrong("two files", {"--ticks", "5", "GOOD", "BAD", "--output", "OUT"},
           "one system file at a time, not \"GOOD\" and \"BAD\"");
     wrong("no file", {"--ticks", "5", "--output", "OUT"}, "a run needs the system file to advance");
+    wrong("elements and a file", {"--elements", "GOOD", "BAD"},
+          "--elements FILE.planets takes nothing else");
+    wrong("elements in a run", {"--ticks", "5", "--elements", "GOOD", "--output", "OUT"},
+          "--elements FILE.planets takes nothing else");
+    wrong("elements without a file", {"--elements"}, "missing value after '--elements'");
+    wrong("elements of an empty name", {"--elements="}, "--elements needs a system file");
     wrong("an empty argument", {""}, "an empty argument where a system file was expected");
 }
 

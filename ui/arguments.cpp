@@ -22,7 +22,8 @@ const char *const kUsage =
     "Usage: simulation [FILE.planets]\n"
     "       simulation --ticks N [--integrator euler|leapfrog|ias15] [--collisions none|merge]\n"
     "                  FILE.planets --output OUT.planets\n"
-    "       simulation --solar-system DATE --output OUT.planets\n";
+    "       simulation --solar-system DATE --output OUT.planets\n"
+    "       simulation --elements FILE.planets\n";
 
 // Qt's own options, which the application object takes out of the arguments
 // for itself: those followed by a value, then those without.
@@ -151,7 +152,7 @@ QString ReadSolarSystem(const QCommandLineParser &parser, const QStringList &fil
     const QString output = parser.value(QStringLiteral("output"));
     if (!files.isEmpty() || parser.isSet(QStringLiteral("ticks")) ||
         parser.isSet(QStringLiteral("integrator")) || parser.isSet(QStringLiteral("collisions")) ||
-        output.isEmpty())
+        parser.isSet(QStringLiteral("elements")) || output.isEmpty())
         return QStringLiteral("--solar-system DATE takes --output OUT.planets and nothing else");
     const QString date = parser.value(QStringLiteral("solar-system"));
     if (!ParseUtcText(date, line.moment))
@@ -201,6 +202,10 @@ void AddOptions(QCommandLineParser &parser)
                         "YYYY-MM-DDThh:mm:ss, from 1960-01-01 to 2100-01-01) to --output, "
                         "without a window."),
          QStringLiteral("DATE")});
+    parser.addOption({QStringLiteral("elements"),
+                      QStringLiteral("Print every body's orbital elements as CSV, without a "
+                                     "window."),
+                      QStringLiteral("FILE.planets")});
     for (const char *name : kQtValued) {
         QCommandLineOption qt{QString::fromLatin1(name), QString(), QStringLiteral("value")};
         qt.setFlags(QCommandLineOption::HiddenFromHelp);
@@ -241,6 +246,18 @@ TCommandLine ReadArguments(int argc, char **argv)
         TCommandLine line;
         const QString mistake = ReadSolarSystem(parser, files, line);
         return mistake.isEmpty() ? line : Done(Wrong(mistake));
+    }
+    if (parser.isSet(QStringLiteral("elements"))) {
+        TCommandLine line;
+        line.action = TCommandLine::Action::Elements;
+        line.file = parser.value(QStringLiteral("elements"));
+        if (!files.isEmpty() || parser.isSet(QStringLiteral("ticks")) ||
+            parser.isSet(QStringLiteral("output")) || parser.isSet(QStringLiteral("integrator")) ||
+            parser.isSet(QStringLiteral("collisions")))
+            return Done(Wrong(QStringLiteral("--elements FILE.planets takes nothing else")));
+        if (line.file.isEmpty())
+            return Done(Wrong(QStringLiteral("--elements needs a system file")));
+        return line;
     }
     if (files.size() > 1)
         return Done(Wrong(QStringLiteral("one system file at a time, not \"%1\" and \"%2\"")

@@ -4,6 +4,8 @@
 //   simulation --ticks N [--integrator euler|leapfrog|ias15] [--collisions none|merge]
 //              FILE.planets --output OUT.planets
 //   simulation --solar-system DATE --output OUT.planets
+// or every body's orbital elements as CSV:
+//   simulation --elements FILE.planets
 #pragma once
 
 #include "ui/batch.h"
@@ -17,6 +19,7 @@ struct TCommandLine {
         Window,      // the main window, opening file if there is one
         Run,         // a run without a window
         SolarSystem, // the Solar System at moment written to run.output, without a window
+        Elements,    // the elements of file's bodies printed, without a window
         Done,        // nothing more: help, version or a mistake printed; status says which
     };
     Action action = Action::Window;

@@ -102,6 +102,7 @@ TForm1::TForm1()
     ResetHistory();
     new TDesktop(this);     // owned by the window
     new TViewControl(this); // owned by the window
+    CreateOrbitEntries();
     CreateQuitAction();
     m_alive = true;
 }

@@ -23,6 +23,8 @@ class QAction;
 class THistory;
 class THistoryWindow;
 class TDiagnostics;
+class TOrbitWindow;
+class TNewBodyFromOrbit;
 struct TSystem;
 
 class TForm1 : public QWidget {
@@ -84,6 +86,9 @@ public:
     void BackTickClick();
     void ForwardTickClick();
     void HistoryClick();
+    // Adds a body of these values (SI, absolute) as one change, and shows it
+    // in the editor (ui/mainorbit.cpp).
+    void AddMadeBody(const struct TBodyValues &values);
 
 signals:
     // The bodies were replaced by a file's or edited in the editor.
@@ -163,6 +168,8 @@ private:
     void ShowElapsed(bool shown);
     void PlaceElapsed();
     void EditedBodies();
+    // The Orbit window and New body from orbit (ui/mainorbit.cpp).
+    void CreateOrbitEntries();
 
     bool m_alive = false;    // false while being built or torn down: no handler runs
     QString m_reportedTrack; // the invalid track text whose message was shown
@@ -179,6 +186,8 @@ private:
     QActionGroup *m_integrators = nullptr, *m_collisions = nullptr;
     QLabel *m_elapsed = nullptr;
     TDiagnostics *m_diagnostics = nullptr;
+    TOrbitWindow *m_orbitWindow = nullptr;      // owned by the window, made on first use
+    TNewBodyFromOrbit *m_orbitDialog = nullptr; // the same
     // A tick that runs long lets the window answer Stop and closing: meanwhile
     // no other tick starts, a resize waits for the tick's end, and Stop or
     // closing abandons it. Its progress shows in the view's corner.

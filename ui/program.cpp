@@ -8,6 +8,7 @@
 #include "platform/application.h"
 #include "ui/arguments.h"
 #include "ui/desktop.h"
+#include "ui/elementslist.h"
 #include "ui/main.h"
 #include "ui/prefs.h"
 
@@ -24,6 +25,8 @@ int main(int argc, char **argv)
         return RunBatch(line.run);
     if (line.action == TCommandLine::Action::SolarSystem)
         return WriteSolarSystem(line.moment, line.run.output);
+    if (line.action == TCommandLine::Action::Elements)
+        return PrintElements(line.file);
     SetUpDesktopIdentity();
     if (!line.file.isEmpty())
         OpenWhenShown(line.file);

@@ -5,6 +5,7 @@
 // before a system is handed on, so a refused file never changes anything.
 #include "ui/systemfile.h"
 
+#include "core/orbit.h"
 #include "core/tick.h"
 #include "core/universe.h"
 #include "platform/errors.h"
@@ -22,6 +23,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <exception>
+#include <numbers>
 #include <set>
 #include <utility>
 
@@ -396,8 +398,76 @@ void ReadTrack(const QJsonObject &root, TSystem &s)
     }
 }
 
-// One body, whose name must be new among names; adds it there.
-TBodyValues ReadBody(const QJsonValue &value, const QString &path, std::set<QString> &names)
+// What a body's orbit is read against: the bodies before it, and the whole
+// list, to tell a primary that comes later from one that is not there.
+struct OrbitContext {
+    const std::vector<TBodyValues> &earlier;
+    const QJsonArray &list;
+};
+
+// The primary an orbit names, among the bodies before it.
+const TBodyValues &PrimaryOf(const QString &primary, const QString &body, const OrbitContext &c)
+{
+    for (const TBodyValues &b : c.earlier)
+        if (b.name == primary)
+            return b;
+    const QString start =
+        QStringLiteral("the orbit of \"%1\" names the primary \"%2\", ").arg(body, primary);
+    for (const QJsonValue &later : c.list)
+        if (later.toObject().value(QStringLiteral("name")) == QJsonValue(primary))
+            Refuse(start + QStringLiteral("which comes after it: a primary must come earlier in "
+                                          "the file than the bodies that orbit it"));
+    Refuse(start + QStringLiteral("which is no body of the file"));
+}
+
+// A body's place from its orbit: the primary's position and velocity plus
+// the orbit's, under the program's G with both masses.
+void ReadOrbit(const QJsonObject &o, const QString &path, TBodyValues &b, const OrbitContext &c)
+{
+    const QString at = path + QStringLiteral(".orbit");
+    const QJsonObject orbit = ObjectAt(o, QStringLiteral("orbit"), at);
+    const TBodyValues &primary = PrimaryOf(
+        StringAt(orbit, QStringLiteral("primary"), at + QStringLiteral(".primary")), b.name, c);
+    const auto number = [&](const char *key) {
+        return NumberAt(orbit, QLatin1String(key), at + QLatin1Char('.') + QLatin1String(key));
+    };
+    const auto angle = [&](const char *key) { return number(key) * (std::numbers::pi / 180); };
+    TOrbitShape shape;
+    shape.e = number("e");
+    const bool byA = orbit.contains(QStringLiteral("a"));
+    if (byA == orbit.contains(QStringLiteral("periapsis")))
+        Refuse(QStringLiteral("the orbit of \"%1\" must give its size by exactly one of \"a\" "
+                              "and \"periapsis\"")
+                   .arg(b.name));
+    std::string problem;
+    if (byA)
+        problem = PeriapsisFromA(number("a"), shape.e, shape.periapsis);
+    else
+        shape.periapsis = number("periapsis");
+    shape.i = angle("inclination");
+    shape.ascendingNode = angle("ascendingNode");
+    shape.periapsisArgument = angle("argumentOfPeriapsis");
+    shape.trueAnomaly = angle("trueAnomaly");
+    TVector r, v;
+    if (problem.empty())
+        problem = StateOf(shape, kGravity * (b.mass + primary.mass), r, v);
+    if (!problem.empty())
+        Refuse(QStringLiteral("the orbit of \"%1\" cannot be set up: %2")
+                   .arg(b.name, QString::fromStdString(problem)));
+    VecAdd(primary.position, r, b.position);
+    VecAdd(primary.velocity, v, b.velocity);
+    const double placed[] = {b.position.x, b.position.y, b.position.z,
+                             b.velocity.x, b.velocity.y, b.velocity.z};
+    if (!std::all_of(std::begin(placed), std::end(placed),
+                     [](double d) { return std::isfinite(d); }))
+        Refuse(
+            QStringLiteral("the orbit of \"%1\" puts it beyond the range of a double").arg(b.name));
+}
+
+// One body, whose name must be new among names; adds it there. Its place is
+// its position and velocity, or else its orbit about an earlier body.
+TBodyValues ReadBody(const QJsonValue &value, const QString &path, std::set<QString> &names,
+                     const OrbitContext &context)
 {
     if (!value.isObject())
         Refuse(Quoted(path) + QStringLiteral(" is not an object"));
@@ -411,8 +481,21 @@ TBodyValues ReadBody(const QJsonValue &value, const QString &path, std::set<QStr
                QStringLiteral(" is longer than %1 characters").arg(kMaxNameLength));
     if (!names.insert(b.name).second)
         Refuse(QStringLiteral("two bodies are named \"%1\"").arg(b.name));
-    b.position = VectorAt(o, QStringLiteral("position"), path + QStringLiteral(".position"));
-    b.velocity = VectorAt(o, QStringLiteral("velocity"), path + QStringLiteral(".velocity"));
+    const bool orbit = o.contains(QStringLiteral("orbit"));
+    const bool place =
+        o.contains(QStringLiteral("position")) || o.contains(QStringLiteral("velocity"));
+    if (orbit && place)
+        Refuse(QStringLiteral("the body \"%1\" gives both an orbit and a position or velocity: "
+                              "one of them, please")
+                   .arg(b.name));
+    if (!orbit && !place)
+        Refuse(QStringLiteral("the body \"%1\" gives neither its position and velocity nor an "
+                              "orbit")
+                   .arg(b.name));
+    if (!orbit) {
+        b.position = VectorAt(o, QStringLiteral("position"), path + QStringLiteral(".position"));
+        b.velocity = VectorAt(o, QStringLiteral("velocity"), path + QStringLiteral(".velocity"));
+    }
     b.mass = NumberAt(o, QStringLiteral("mass"), path + QStringLiteral(".mass"));
     b.radius = NumberAt(o, QStringLiteral("radius"), path + QStringLiteral(".radius"));
     const QString color = StringAt(o, QStringLiteral("color"), path + QStringLiteral(".color"));
@@ -420,6 +503,8 @@ TBodyValues ReadBody(const QJsonValue &value, const QString &path, std::set<QStr
     if (!rgb.match(color).hasMatch())
         Refuse(Quoted(path + QStringLiteral(".color")) + QStringLiteral(" is not #rrggbb"));
     b.colour = QColor(color);
+    if (orbit)
+        ReadOrbit(o, path, b, context);
     return b;
 }
 
@@ -435,8 +520,9 @@ std::set<QString> ReadBodies(const QJsonObject &root, TSystem &s)
                    .arg(kMostBodies));
     std::set<QString> names;
     const QJsonArray list = bodies.toArray();
+    const OrbitContext context{s.bodies, list};
     for (qsizetype i = 0; i < list.size(); ++i)
-        s.bodies.push_back(ReadBody(list[i], QStringLiteral("bodies[%1]").arg(i), names));
+        s.bodies.push_back(ReadBody(list[i], QStringLiteral("bodies[%1]").arg(i), names, context));
     return names;
 }
 
