@@ -69,9 +69,9 @@ void PlaceScene(World &w, int n)
     w.u->FTimeScale = 864000.0;
 }
 
-// A star of one solar mass with 999 bodies of 1e18 kg and 1 km radius on
-// circular coplanar orbits between 1 and 5 AU.
-void PlaceBelt(World &w)
+// A star of one solar mass with count - 1 bodies of 1e18 kg and 1 km radius
+// on circular coplanar orbits between 1 and 5 AU.
+void PlaceBelt(World &w, int count = 1000)
 {
     std::mt19937_64 random(999);
     auto uniform = [&](double lo, double hi) {
@@ -79,7 +79,7 @@ void PlaceBelt(World &w)
     };
     const double g = w.u->FGravity, star = 1.989e30;
     PlaceBody(w.u, "star", {0, 0, 0}, {0, 0, 0}, star, 6.957e8);
-    for (int k = 1; k < 1000; ++k) {
+    for (int k = 1; k < count; ++k) {
         const double a = uniform(1, 5) * kAu, angle = uniform(0, 2 * kPi);
         const double v = std::sqrt(g * star / a);
         PlaceBody(w.u, QString::number(k), {a * std::cos(angle), a * std::sin(angle), 0},
@@ -201,8 +201,10 @@ void BeltIas15()
 // looking for contacts after every step costs where the bodies keep apart.
 void CollisionsCost()
 {
-    std::printf("\nMerging on against off, 200 bodies (a star and planets, ten days a tick; "
-                "wall clock, threads as the kernel chooses):\n");
+    std::printf("\nMerging on against off, 200 bodies (Euler and Leapfrog: a star and planets of "
+                "1 km, ten days a tick; IAS15: a star and 199 bodies of 1e18 kg between 1 and 5 "
+                "AU, a day a tick; wall clock, threads as the kernel chooses):\n");
+    std::fflush(stdout);
     const TTickPoll goOn = [](double) { return true; };
     for (const auto &[method, name] : {std::pair{TIntegrator::Euler, "Euler"},
                                        {TIntegrator::Leapfrog, "Leapfrog"},
@@ -210,17 +212,27 @@ void CollisionsCost()
         for (const bool polled : {false, true}) {
             World off, on;
             for (World *w : {&off, &on}) {
-                PlaceScene(*w, 200);
+                // IAS15 on the disc of small bodies, whose steps are smooth.
+                if (method == TIntegrator::IAS15)
+                    PlaceBelt(*w, 200);
+                else
+                    PlaceScene(*w, 200);
                 w->u->FIntegrator = method;
+                // Planets of a kilometre, which never touch: the cost of
+                // looking, with nothing found.
+                for (TPlanetNode *node = w->u->FPlanets; node; node = node->next)
+                    if ((*node->planet)->FName != "0" && (*node->planet)->FName != "star")
+                        (*node->planet)->FRadius = 1e3;
             }
             on.u->FCollisions = TCollisions::Merge;
-            const int ticks = method == TIntegrator::IAS15 ? 30 : 3;
+            const int ticks = method == TIntegrator::IAS15 ? 20 : 2;
             const std::vector<double> t =
-                InTurns(9, ticks, {&off, &on}, polled ? goOn : TTickPoll{});
+                InTurns(7, ticks, {&off, &on}, polled ? goOn : TTickPoll{});
             std::printf("  %-8s %-11s off %8.3f ms  on %8.3f ms  on/off %.3f  (%d and %d "
                         "bodies left)\n",
                         name, polled ? "with a poll" : "", t[0] * 1e3, t[1] * 1e3, t[1] / t[0],
                         off.u->PlanetCount(), on.u->PlanetCount());
+            std::fflush(stdout);
         }
     }
 }

@@ -9,10 +9,15 @@
 
 namespace {
 
-// A body's budget is what its last step moved it, this many times over: a
-// body that keeps its speed is planned again every this many steps, at a
-// cost of one look at every other body.
-constexpr double kBudgetSteps = 128;
+// A body's budget is what its last step moved it, some number of times over:
+// a body that keeps its speed is planned again every that many steps, at a
+// cost of one look at every other body. Long budgets keep more pairs within
+// reach, each looked at every step: the number halves while the plan keeps
+// more pairs than twice the bodies, and doubles again up to this while it
+// keeps fewer than an eighth of them, between these. Integrators of many
+// short steps stay near the top; IAS15, whose steps cross a good part of an
+// orbit, near the bottom.
+constexpr double kMostBudgetSteps = 1024, kLeastBudgetSteps = 8;
 // The plan keeps an eye on pairs a little beyond the budgets' reach, so
 // that no rounding of the sums can let a pair slip through.
 constexpr double kReachMargin = 1 + 1e-6;
@@ -78,6 +83,23 @@ double Weighted(double w1, double a, double w2, double b, double sum)
     return 0.5 * a + 0.5 * b;
 }
 
+// Into gap, for every body j: its squared distance from body i at positions
+// x, less the square of their reach, extent[i] + extent[j] (a little more,
+// for the rounding); +inf where the reach is negative. Not below zero: the
+// two cannot be within reach. One pass without branches, which the compiler
+// turns into vector code.
+void Gaps(int n, int i, const double *const *x, const double *extent, double *gap)
+{
+    const double xi = x[0][i], yi = x[1][i], zi = x[2][i], ei = extent[i];
+    const double *px = x[0], *py = x[1], *pz = x[2];
+    for (int j = 0; j < n; ++j) {
+        const double dx = px[j] - xi, dy = py[j] - yi, dz = pz[j] - zi;
+        const double reach = (ei + extent[j]) * kReachMargin;
+        const double g = dx * dx + dy * dy + dz * dz - reach * reach;
+        gap[j] = reach >= 0 ? g : HUGE_VAL;
+    }
+}
+
 } // namespace
 
 void TContacts::Begin(const TStepArrays &a)
@@ -97,25 +119,67 @@ bool TContacts::Touched(int n, const double *x0, const double *y0, const double 
 {
     const QuietFlags quiet;
     const double *const start[3] = {x0, y0, z0}, *const end[3] = {x1, y1, z1};
+    m_step.resize(size_t(n));
+    for (int i = 0; i < n; ++i)
+        m_step[size_t(i)] = Moved(start, end, i);
     // Every body is over its budget before the first plan.
     m_over.assign(size_t(n), !m_planned);
     bool over = !m_planned;
     if (m_planned) {
         for (int i = 0; i < n; ++i) {
-            m_moved[size_t(i)] += Moved(start, end, i);
+            m_moved[size_t(i)] += m_step[size_t(i)];
             m_over[size_t(i)] = !(m_moved[size_t(i)] <= m_budget[size_t(i)]);
             over |= bool(m_over[size_t(i)]);
         }
     }
     const bool touched = CheckPairs(n, start, end, radius, over);
     if (over)
-        Plan(n, start, end, radius);
-    if (touched) {
-        m_pending = true;
-        m_start.resize(3 * size_t(n));
-        for (int c = 0; c < 3; ++c)
-            std::copy(start[c], start[c] + n, m_start.begin() + c * n);
+        Plan(n, end, radius);
+    if (touched)
+        KeepStart(n, start);
+    return touched;
+}
+
+void TContacts::KeepStart(int n, const double *const *start)
+{
+    m_pending = true;
+    m_start.resize(3 * size_t(n));
+    for (int c = 0; c < 3; ++c)
+        std::copy(start[c], start[c] + n, m_start.begin() + c * n);
+}
+
+bool TContacts::TouchedLong(int n, const double *x0, const double *y0, const double *z0,
+                            const double *x1, const double *y1, const double *z1,
+                            const double *radius)
+{
+    const QuietFlags quiet;
+    const double *const start[3] = {x0, y0, z0}, *const end[3] = {x1, y1, z1};
+    // Along x a body stays between its ends; two bodies can touch only where
+    // those spans, widened by their radii, overlap.
+    m_spans.resize(size_t(n));
+    m_order.resize(size_t(n));
+    for (int i = 0; i < n; ++i) {
+        const double r = std::max(radius[i], 0.0) * kReachMargin;
+        m_spans[size_t(i)] = {std::min(x0[i], x1[i]) - r, std::max(x0[i], x1[i]) + r};
+        m_order[size_t(i)] = i;
     }
+    std::sort(m_order.begin(), m_order.end(),
+              [&](int a, int b) { return m_spans[size_t(a)].first < m_spans[size_t(b)].first; });
+    m_open.clear();
+    bool touched = false;
+    for (int i : m_order) {
+        const double from = m_spans[size_t(i)].first;
+        std::erase_if(m_open, [&](int j) { return m_spans[size_t(j)].second < from; });
+        for (int j : m_open)
+            touched = touched || PairTouches(std::min(i, j), std::max(i, j), start, end, radius);
+        if (touched)
+            break;
+        m_open.push_back(i);
+    }
+    // The budgets' plan is not kept up meanwhile.
+    m_planned = false;
+    if (touched)
+        KeepStart(n, start);
     return touched;
 }
 
@@ -128,13 +192,24 @@ bool TContacts::CheckPairs(int n, const double *const *x0, const double *const *
     for (const auto &[i, j] : m_near)
         if (PairTouches(i, j, x0, x1, radius))
             return true;
-    for (int i = 0; over && i < n; ++i) {
+    if (!over)
+        return false;
+    // Along the step neither body strays further from its start than it
+    // moved: a pair further apart at the start than that and their radii
+    // cannot touch.
+    m_extent.resize(size_t(n));
+    m_gap.resize(size_t(n));
+    for (int j = 0; j < n; ++j)
+        m_extent[size_t(j)] = radius[j] + m_step[size_t(j)];
+    for (int i = 0; i < n; ++i) {
         if (!m_over[size_t(i)])
             continue;
-        for (int j = 0; j < n; ++j)
-            if (j != i && !(m_over[size_t(j)] && j < i) &&
+        Gaps(n, i, x0, m_extent.data(), m_gap.data());
+        for (int j = 0; j < n; ++j) {
+            if (m_gap[size_t(j)] <= 0 && j != i && !(m_over[size_t(j)] && j < i) &&
                 PairTouches(std::min(i, j), std::max(i, j), x0, x1, radius))
                 return true;
+        }
     }
     return false;
 }
@@ -142,33 +217,42 @@ bool TContacts::CheckPairs(int n, const double *const *x0, const double *const *
 // A new budget for every body beyond its own, from where the step left it,
 // and the pairs that budget brings within reach. A body within its budget
 // keeps what is left of it.
-void TContacts::Plan(int n, const double *const *x0, const double *const *x1, const double *radius)
+void TContacts::Plan(int n, const double *const *x1, const double *radius)
 {
     for (int i = 0; i < n; ++i) {
         if (m_over[size_t(i)]) {
-            m_budget[size_t(i)] = kBudgetSteps * Moved(x0, x1, i);
+            m_budget[size_t(i)] = m_budgetSteps * m_step[size_t(i)];
             m_moved[size_t(i)] = 0;
         }
     }
     std::erase_if(m_near, [&](const std::pair<int, int> &p) {
         return m_over[size_t(p.first)] || m_over[size_t(p.second)];
     });
+    // Each body's reach from where it is: its radius and what is left of its
+    // budget (all of it for those planned afresh).
+    m_extent.resize(size_t(n));
+    m_gap.resize(size_t(n));
+    for (int j = 0; j < n; ++j)
+        m_extent[size_t(j)] = radius[j] + (m_budget[size_t(j)] - m_moved[size_t(j)]);
     for (int i = 0; i < n; ++i) {
         if (!m_over[size_t(i)])
             continue;
+        Gaps(n, i, x1, m_extent.data(), m_gap.data());
         for (int j = 0; j < n; ++j) {
             // A pair of two bodies planned afresh is planned once.
-            if (j == i || (m_over[size_t(j)] && j < i))
-                continue;
-            const double left = m_budget[size_t(j)] - m_moved[size_t(j)];
-            const double reach =
-                (radius[i] + radius[j] + m_budget[size_t(i)] + left) * kReachMargin;
-            const double d[3] = {x1[0][j] - x1[0][i], x1[1][j] - x1[1][i], x1[2][j] - x1[2][i]};
-            if (reach >= 0 && !(Dot(d, d) > reach * reach))
+            if (!(m_gap[size_t(j)] > 0) && j != i && !(m_over[size_t(j)] && j < i))
                 m_near.emplace_back(std::min(i, j), std::max(i, j));
         }
     }
     m_planned = true;
+    if (m_near.size() > 2 * size_t(n) && m_budgetSteps > kLeastBudgetSteps) {
+        // Too many pairs within reach: every body planned again, shorter.
+        m_budgetSteps /= 2;
+        m_over.assign(size_t(n), 1);
+        Plan(n, x1, radius);
+    } else if (m_near.size() * 8 < size_t(n) && m_budgetSteps < kMostBudgetSteps) {
+        m_budgetSteps *= 2;
+    }
 }
 
 void TContacts::Merge(TStepArrays &a, double time, double g)

@@ -58,6 +58,11 @@ public:
     // start is kept for Merge.
     bool Touched(int n, const double *x0, const double *y0, const double *z0, const double *x1,
                  const double *y1, const double *z1, const double *radius);
+    // Touched for a few long steps (IAS15's), which carry the bodies far
+    // against their distances: the pairs whose spans along x overlap in the
+    // step, found by sorting, looked at each step afresh.
+    bool TouchedLong(int n, const double *x0, const double *y0, const double *z0, const double *x1,
+                     const double *y1, const double *z1, const double *radius);
     // The kernel's watch: Touched for each step a run commits, ending the
     // run after a step with a contact.
     TStepWatch Watch();
@@ -78,7 +83,7 @@ public:
 private:
     bool CheckPairs(int n, const double *const *x0, const double *const *x1, const double *radius,
                     bool all) const;
-    void Plan(int n, const double *const *x0, const double *const *x1, const double *radius);
+    void Plan(int n, const double *const *x1, const double *radius);
     void MergePair(TStepArrays &a, int i, int j, double time, double g);
     void RemovePlace(TStepArrays &a, int k);
 
@@ -88,13 +93,25 @@ private:
     // it has moved since the plan (summed along its steps, each step
     // counted as |dx| + |dy| + |dz|, never less than its length).
     std::vector<double> m_budget, m_moved;
+    // What each body moved in the step in hand, counted so.
+    std::vector<double> m_step;
+    // Scratch of the looks along one body's pairs: each body's reach and
+    // the gaps.
+    mutable std::vector<double> m_extent, m_gap;
     // The pairs the plan keeps an eye on, as (i, j) with i < j, in list
     // order.
     std::vector<std::pair<int, int>> m_near;
+    // A body's budget in what its last step moved it; kept from tick to tick.
+    double m_budgetSteps = 1024;
     // Per body, in the step in hand: whether it went beyond its budget.
     std::vector<char> m_over;
     bool m_planned = false;
     bool m_pending = false;
     // The start of the step with a contact: three blocks of n.
     std::vector<double> m_start;
+    // TouchedLong's scratch: each body's span along x, and the bodies in
+    // the order of their spans' starts.
+    std::vector<std::pair<double, double>> m_spans;
+    std::vector<int> m_order, m_open;
+    void KeepStart(int n, const double *const *start);
 };

@@ -352,7 +352,7 @@ bool TIas15::Touched(TContacts &contacts) const
 {
     const size_t n = size_t(m_n);
     const double *x0 = m_before.data(), *x1 = m_x.data();
-    return contacts.Touched(m_n, x0, x0 + n, x0 + 2 * n, x1, x1 + n, x1 + 2 * n, m_k.radius);
+    return contacts.TouchedLong(m_n, x0, x0 + n, x0 + 2 * n, x1, x1 + n, x1 + 2 * n, m_k.radius);
 }
 
 void TIas15::MergeAt(TStepArrays &a, TContacts &contacts, double time)

@@ -82,14 +82,15 @@ Totals Sum(const TStepArrays &a)
 
 // One step of nothing but straight motion: every body from where it is to
 // where its velocity takes it in dt, as an integrator's step moves it.
-bool Drift(System &s, TContacts &contacts, double dt)
+bool Drift(System &s, TContacts &contacts, double dt, bool longStep = false)
 {
     TStepArrays &a = s.a;
     const std::vector<double> x0(a.px, a.px + a.n), y0(a.py, a.py + a.n), z0(a.pz, a.pz + a.n);
     for (int i = 0; i < a.n; ++i) {
         a.px[i] += a.vx[i] * dt, a.py[i] += a.vy[i] * dt, a.pz[i] += a.vz[i] * dt;
     }
-    return contacts.Touched(a.n, x0.data(), y0.data(), z0.data(), a.px, a.py, a.pz, a.radius);
+    const auto touched = longStep ? &TContacts::TouchedLong : &TContacts::Touched;
+    return (contacts.*touched)(a.n, x0.data(), y0.data(), z0.data(), a.px, a.py, a.pz, a.radius);
 }
 
 struct Outcome {
@@ -251,6 +252,10 @@ void TestCollisions::alongTheStep_data()
     QTest::newRow("crossing together")
         << std::vector<Body>{{-10, 0, 0, 20, 0, 0, 1, 0.5}, {0, -10, 0, 0, 20, 0, 1, 0.5}} << 1.0
         << true;
+    QTest::newRow("resting, touching")
+        << std::vector<Body>{{0, 0, 0, 0, 0, 0, 1, 1}, {1.5, 0, 0, 0, 0, 0, 1, 1}} << 1.0 << true;
+    QTest::newRow("resting, apart")
+        << std::vector<Body>{{0, 0, 0, 0, 0, 0, 1, 1}, {2.5, 0, 0, 0, 0, 0, 1, 1}} << 1.0 << false;
     QTest::newRow("negative radii")
         << std::vector<Body>{{0, 0, 0, 0, 0, 0, 1, -1}, {0, 0, 0, 0, 0, 0, 1, 0.5}} << 1.0 << false;
     QTest::newRow("coincident points")
@@ -270,9 +275,20 @@ void TestCollisions::alongTheStep()
     bool touched = false;
     for (int k = 0; k < 100 && !touched; ++k)
         touched = Drift(s, contacts, step * 1e-6);
+    // The deciding step both ways: by the budgets' plan, and as one of
+    // IAS15's long steps.
     if (!touched)
         touched = Drift(s, contacts, step);
     QCOMPARE(touched, touch);
+    System again(bodies);
+    TContacts sorted;
+    sorted.Begin(again.a);
+    bool touchedLong = false;
+    for (int k = 0; k < 100 && !touchedLong; ++k)
+        touchedLong = Drift(again, sorted, step * 1e-6, true);
+    if (!touchedLong)
+        touchedLong = Drift(again, sorted, step, true);
+    QCOMPARE(touchedLong, touch);
 }
 
 void TestCollisions::everyMethodMerges_data()
