@@ -2,8 +2,9 @@
 // Contacts and merges (core/collisions.h).
 #include "core/collisions.h"
 
+#include "platform/errors.h"
+
 #include <algorithm>
-#include <cfenv>
 #include <cmath>
 #include <numeric>
 
@@ -21,19 +22,6 @@ constexpr double kMostBudgetSteps = 1024, kLeastBudgetSteps = 8;
 // The plan keeps an eye on pairs a little beyond the budgets' reach, so
 // that no rounding of the sums can let a pair slip through.
 constexpr double kReachMargin = 1 + 1e-6;
-
-// The floating-point flags as they were: looking for contacts between steps
-// must not make the next step look as if it failed.
-class QuietFlags {
-public:
-    QuietFlags() { std::fegetexceptflag(&m_saved, FE_ALL_EXCEPT); }
-    ~QuietFlags() { std::fesetexceptflag(&m_saved, FE_ALL_EXCEPT); }
-    QuietFlags(const QuietFlags &) = delete;
-    QuietFlags &operator=(const QuietFlags &) = delete;
-
-private:
-    std::fexcept_t m_saved;
-};
 
 double Dot(const double *a, const double *b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 
@@ -117,7 +105,7 @@ void TContacts::Begin(const TStepArrays &a)
 bool TContacts::Touched(int n, const double *x0, const double *y0, const double *z0,
                         const double *x1, const double *y1, const double *z1, const double *radius)
 {
-    const QuietFlags quiet;
+    const fp::TQuiet quiet;
     const double *const start[3] = {x0, y0, z0}, *const end[3] = {x1, y1, z1};
     m_step.resize(size_t(n));
     for (int i = 0; i < n; ++i)
@@ -152,7 +140,7 @@ bool TContacts::TouchedLong(int n, const double *x0, const double *y0, const dou
                             const double *x1, const double *y1, const double *z1,
                             const double *radius)
 {
-    const QuietFlags quiet;
+    const fp::TQuiet quiet;
     const double *const start[3] = {x0, y0, z0}, *const end[3] = {x1, y1, z1};
     // Along x a body stays between its ends; two bodies can touch only where
     // those spans, widened by their radii, overlap.
@@ -257,7 +245,7 @@ void TContacts::Plan(int n, const double *const *x1, const double *radius)
 
 void TContacts::Merge(TStepArrays &a, double time, double g)
 {
-    const QuietFlags quiet;
+    const fp::TQuiet quiet;
     m_pending = false;
     m_planned = false;
     m_near.clear();

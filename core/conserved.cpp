@@ -4,7 +4,8 @@
 // carries the rounding of the additions along, so it is as good as the terms.
 #include "core/conserved.h"
 
-#include <cfenv>
+#include "platform/errors.h"
+
 #include <cmath>
 #include <vector>
 
@@ -34,22 +35,13 @@ private:
     double m_sum = 0, m_carry = 0;
 };
 
-// The floating-point flags as they were, whatever the sums raise: the
-// diagnostics must not report a fault of the simulation.
-class QuietFlags {
-public:
-    QuietFlags() { std::fegetexceptflag(&m_saved, FE_ALL_EXCEPT); }
-    ~QuietFlags() { std::fesetexceptflag(&m_saved, FE_ALL_EXCEPT); }
-
-private:
-    std::fexcept_t m_saved;
-};
-
 } // namespace
 
 TConserved Conserved(const std::vector<TMassPoint> &bodies, double g)
 {
-    const QuietFlags quiet;
+    // Whatever the sums raise, the diagnostics must not report a fault of the
+    // simulation.
+    const fp::TQuiet quiet;
 
     TConserved c;
     Sum kinetic, potential, px, py, pz, pScale, mass, mx, my, mz;

@@ -7,8 +7,9 @@
 // double's range as a reason instead.
 #include "core/orbit.h"
 
+#include "platform/errors.h"
+
 #include <algorithm>
-#include <cfenv>
 #include <cmath>
 #include <limits>
 #include <numbers>
@@ -17,17 +18,6 @@
 namespace {
 
 constexpr double kTwoPi = 2 * std::numbers::pi;
-
-class QuietFlags {
-public:
-    QuietFlags() { std::fegetexceptflag(&m_saved, FE_ALL_EXCEPT); }
-    ~QuietFlags() { std::fesetexceptflag(&m_saved, FE_ALL_EXCEPT); }
-    QuietFlags(const QuietFlags &) = delete;
-    QuietFlags &operator=(const QuietFlags &) = delete;
-
-private:
-    std::fexcept_t m_saved;
-};
 
 double Dot(const TVector &a, const TVector &b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 
@@ -133,7 +123,7 @@ TElementsResult ElementsOf(const TVector &r, const TVector &v, double mu)
         return {{}, "the two masses pull nothing together (their sum is not positive)"};
     if (r.x == 0 && r.y == 0 && r.z == 0)
         return {{}, "it is at the same place as its primary"};
-    const QuietFlags quiet;
+    const fp::TQuiet quiet;
     const double distance = VecLength(r);
     const TVector h = Cross(r, v);
     const bool radial = h.x == 0 && h.y == 0 && h.z == 0;
@@ -178,7 +168,7 @@ std::string PeriapsisFromA(double a, double e, double &periapsis)
         return "an ellipse (e < 1) needs a semi-major axis greater than 0";
     if (e > 1 && !(a < 0))
         return "a hyperbola (e > 1) needs a negative semi-major axis";
-    const QuietFlags quiet;
+    const fp::TQuiet quiet;
     const double q = a * (1 - e);
     if (!std::isfinite(q) || !(q > 0))
         return "the periapsis a(1 − e) is beyond the range of a double";
@@ -203,7 +193,7 @@ std::string StateOf(const TOrbitShape &s, double mu, TVector &r, TVector &v)
     if (s.e >= 1 && !(1 + s.e * cosF > 0))
         return "an open orbit never reaches that true anomaly (it lies beyond the asymptotes)";
 
-    const QuietFlags quiet;
+    const fp::TQuiet quiet;
     const double cO = std::cos(s.ascendingNode), sO = std::sin(s.ascendingNode);
     const double cw = std::cos(s.periapsisArgument), sw = std::sin(s.periapsisArgument);
     const double ci = std::cos(s.i), si = std::sin(s.i);
@@ -233,7 +223,7 @@ struct TRelative {
 TRelative RelativeTo(const std::vector<TMassPoint> &bodies, int k, const TPrimary &primary,
                      double g)
 {
-    const QuietFlags quiet;
+    const fp::TQuiet quiet;
     const TMassPoint &b = bodies[size_t(k)];
     if (primary.kind == TPrimary::Kind::Body) {
         if (primary.index < 0 || size_t(primary.index) >= bodies.size())
@@ -286,7 +276,7 @@ std::vector<TPrimary> ChoosePrimaries(const std::vector<TMassPoint> &bodies, dou
     std::iota(order.begin(), order.end(), 0);
     std::stable_sort(order.begin(), order.end(),
                      [&](int a, int b) { return bodies[size_t(a)].mass > bodies[size_t(b)].mass; });
-    const QuietFlags quiet;
+    const fp::TQuiet quiet;
     std::vector<double> hill(bodies.size(), 0.0);
     for (int rank = 0; rank < count; ++rank) {
         const int k = order[size_t(rank)];

@@ -144,6 +144,19 @@ template <class... T> inline void Restore(TSavedFlags saved, T &...results)
     asm volatile("" ::: "memory");
 }
 
+// Work whose flags do not count, as a scope: the flags as they stood when it
+// began are put back when it ends, whatever it raised.
+class TQuiet {
+public:
+    TQuiet() : m_saved(Save()) {}
+    ~TQuiet() { Restore(m_saved); }
+    TQuiet(const TQuiet &) = delete;
+    TQuiet &operator=(const TQuiet &) = delete;
+
+private:
+    TSavedFlags m_saved;
+};
+
 [[noreturn]] void ThrowRaised(unsigned flags);
 
 // Throws EMathError if an error flag went up since the last Clear(), once the

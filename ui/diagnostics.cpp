@@ -3,6 +3,8 @@
 // shown as numbers and plotted with Qt Charts.
 #include "ui/diagnostics.h"
 
+#include "platform/errors.h"
+
 #include "core/history.h"
 #include "platform/application.h"
 #include "platform/numtext.h"
@@ -26,7 +28,6 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <cfenv>
 #include <cmath>
 
 namespace {
@@ -35,19 +36,6 @@ namespace {
 // under the rounding of a double. An error of exactly 0 (the reference
 // itself) has no place on that axis and is left out of the plot.
 constexpr double kErrorFloor = 1e-17;
-
-// The floating-point flags as they were: the figures are the window's own
-// business and must not look like a fault of the simulation.
-class QuietFlags {
-public:
-    QuietFlags() { std::fegetexceptflag(&m_saved, FE_ALL_EXCEPT); }
-    ~QuietFlags() { std::fesetexceptflag(&m_saved, FE_ALL_EXCEPT); }
-    QuietFlags(const QuietFlags &) = delete;
-    QuietFlags &operator=(const QuietFlags &) = delete;
-
-private:
-    std::fexcept_t m_saved;
-};
 
 // A relative change in the program's number format, to four significant
 // digits: more would be the rounding's noise.
@@ -348,7 +336,7 @@ void TDiagnostics::ResetReference()
 {
     if (!Universe)
         return;
-    const QuietFlags quiet;
+    const fp::TQuiet quiet;
     StoreRecord();
     m_epoch = -1;
     m_reference = Conserved(*Universe);
@@ -446,7 +434,7 @@ void TDiagnostics::Sample()
 {
     if (!Universe)
         return;
-    const QuietFlags quiet;
+    const fp::TQuiet quiet;
     TDiagnosticSample s;
     s.elapsed = Universe->FElapsed;
     s.moment = Moment();
