@@ -271,38 +271,39 @@ void TContacts::Merge(TStepArrays &a, double time, double g)
     }
 }
 
-void TContacts::MergePair(TStepArrays &a, int s, int o, double time, double g)
-{
-    const int n = a.n;
-    const double m1 = a.mass[s], m2 = a.mass[o], mass = m1 + m2;
-    double *const p[3] = {a.px, a.py, a.pz}, *const v[3] = {a.vx, a.vy, a.vz};
-    double *const f[3] = {a.fx, a.fy, a.fz};
-    double *const start[3] = {m_start.data(), m_start.data() + n, m_start.data() + 2 * size_t(n)};
+namespace {
 
-    // The energies in long double: what the merge changes is small against
-    // the terms.
+// What merging bodies s and o of a into one at position with velocity
+// changes, reckoned in long double: what the merge changes is small against
+// the terms.
+struct TMergeFigures {
+    long double kineticLost, energyChange;
+    double spin[3];
+};
+
+TMergeFigures MergeFigures(const TStepArrays &a, int s, int o, const double *position,
+                           const double *velocity, double g)
+{
     using L = long double;
-    L kinetic1 = 0, kinetic2 = 0, kineticAfter = 0;
-    double position[3], velocity[3];
+    const double *const p[3] = {a.px, a.py, a.pz}, *const v[3] = {a.vx, a.vy, a.vz};
+    const double m1 = a.mass[s], m2 = a.mass[o], mass = m1 + m2;
+    L kinetic1 = 0, kinetic2 = 0, kineticAfter = 0, dr[3], dv[3];
     for (int c = 0; c < 3; ++c) {
-        position[c] = Weighted(m1, p[c][s], m2, p[c][o], mass);
-        velocity[c] = Weighted(m1, v[c][s], m2, v[c][o], mass);
         kinetic1 += L(v[c][s]) * v[c][s];
         kinetic2 += L(v[c][o]) * v[c][o];
         kineticAfter += L(velocity[c]) * velocity[c];
-    }
-    const L kineticLost = 0.5L * (m1 * kinetic1 + m2 * kinetic2 - L(mass) * kineticAfter);
-    // m1 r1 × v1 + m2 r2 × v2 less M R × V: the reduced mass's r × v, with r
-    // and v the differences between the two.
-    L dr[3], dv[3];
-    for (int c = 0; c < 3; ++c) {
         dr[c] = L(p[c][s]) - p[c][o];
         dv[c] = L(v[c][s]) - v[c][o];
     }
+    TMergeFigures figures;
+    figures.kineticLost = 0.5L * (m1 * kinetic1 + m2 * kinetic2 - L(mass) * kineticAfter);
+    // m1 r1 × v1 + m2 r2 × v2 less M R × V: the reduced mass's r × v, with r
+    // and v the differences between the two.
     const L reduced = mass != 0 ? L(m1) * m2 / mass : 0;
-    const double spin[3] = {double(reduced * (dr[1] * dv[2] - dr[2] * dv[1])),
-                            double(reduced * (dr[2] * dv[0] - dr[0] * dv[2])),
-                            double(reduced * (dr[0] * dv[1] - dr[1] * dv[0]))};
+    for (int c = 0; c < 3; ++c) {
+        const int c1 = (c + 1) % 3, c2 = (c + 2) % 3;
+        figures.spin[c] = double(reduced * (dr[c1] * dv[c2] - dr[c2] * dv[c1]));
+    }
     auto distance = [&](int k, const double *to) {
         L d2 = 0;
         for (int c = 0; c < 3; ++c)
@@ -311,15 +312,13 @@ void TContacts::MergePair(TStepArrays &a, int s, int o, double time, double g)
     };
     // The potential: the pair's own goes, and each other body's with the two
     // becomes that with the merged body.
+    const double ps[3] = {p[0][s], p[1][s], p[2][s]}, po[3] = {p[0][o], p[1][o], p[2][o]};
     L potential = 0;
-    const double here[3][2] = {{p[0][s], p[0][o]}, {p[1][s], p[1][o]}, {p[2][s], p[2][o]}};
-    const double ps[3] = {here[0][0], here[1][0], here[2][0]};
     if (const L r = distance(o, ps); r > 0)
         potential += L(g) * m1 * m2 / r;
-    for (int k = 0; k < n; ++k) {
+    for (int k = 0; k < a.n; ++k) {
         if (k == s || k == o)
             continue;
-        const double po[3] = {here[0][1], here[1][1], here[2][1]};
         const L r1 = distance(k, ps), r2 = distance(k, po), r = distance(k, position);
         L change = 0;
         if (r1 > 0)
@@ -330,6 +329,25 @@ void TContacts::MergePair(TStepArrays &a, int s, int o, double time, double g)
             change -= mass / r;
         potential += L(g) * a.mass[k] * change;
     }
+    figures.energyChange = potential - figures.kineticLost;
+    return figures;
+}
+
+} // namespace
+
+void TContacts::MergePair(TStepArrays &a, int s, int o, double time, double g)
+{
+    const int n = a.n;
+    const double m1 = a.mass[s], m2 = a.mass[o], mass = m1 + m2;
+    double *const p[3] = {a.px, a.py, a.pz}, *const v[3] = {a.vx, a.vy, a.vz};
+    double *const f[3] = {a.fx, a.fy, a.fz};
+    double *const start[3] = {m_start.data(), m_start.data() + n, m_start.data() + 2 * size_t(n)};
+    double position[3], velocity[3];
+    for (int c = 0; c < 3; ++c) {
+        position[c] = Weighted(m1, p[c][s], m2, p[c][o], mass);
+        velocity[c] = Weighted(m1, v[c][s], m2, v[c][o], mass);
+    }
+    const TMergeFigures figures = MergeFigures(a, s, o, position, velocity, g);
 
     const double r1 = a.radius[s], r2 = a.radius[o];
     for (int c = 0; c < 3; ++c) {
@@ -345,9 +363,9 @@ void TContacts::MergePair(TStepArrays &a, int s, int o, double time, double g)
     m_merges.push_back({m_places[size_t(s)],
                         m_places[size_t(o)],
                         time,
-                        double(kineticLost),
-                        double(potential - kineticLost),
-                        {spin[0], spin[1], spin[2]}});
+                        double(figures.kineticLost),
+                        double(figures.energyChange),
+                        {figures.spin[0], figures.spin[1], figures.spin[2]}});
     RemovePlace(a, o);
 }
 

@@ -199,13 +199,6 @@ TDiagnostics::TDiagnostics(QWidget *owner, const THistory &history)
                             "away; the energy change above leaves out what merges changed, so "
                             "that it is the integrator's own"));
     figures->setColumnStretch(1, 1);
-    m_mergeList = new QPlainTextEdit(this);
-    m_mergeList->setObjectName(QStringLiteral("Merges"));
-    m_mergeList->setReadOnly(true);
-    m_mergeList->setToolTip(QStringLiteral("The bodies that merged, up to the moment shown"));
-    m_mergeList->setMaximumHeight(m_mergeList->fontMetrics().lineSpacing() * 5);
-    m_mergeList->hide();
-
     m_reset = new QPushButton(QStringLiteral("&Reset reference"), this);
     m_reset->setObjectName(QStringLiteral("ResetReference"));
     m_export = new QPushButton(QStringLiteral("&Export CSV…"), this);
@@ -219,12 +212,24 @@ TDiagnostics::TDiagnostics(QWidget *owner, const THistory &history)
 
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(figures);
-    layout->addWidget(m_mergeList);
+    CreateMergeList(layout);
     layout->addLayout(buttons);
     CreatePlots(layout);
 
     m_folder = QDir::currentPath();
     ResetReference();
+}
+
+void TDiagnostics::CreateMergeList(QVBoxLayout *layout)
+{
+    // Shown once there is a merge to list.
+    m_mergeList = new QPlainTextEdit(this);
+    m_mergeList->setObjectName(QStringLiteral("Merges"));
+    m_mergeList->setReadOnly(true);
+    m_mergeList->setToolTip(QStringLiteral("The bodies that merged, up to the moment shown"));
+    m_mergeList->setMaximumHeight(m_mergeList->fontMetrics().lineSpacing() * 5);
+    m_mergeList->hide();
+    layout->addWidget(m_mergeList);
 }
 
 void TDiagnostics::CreatePlots(QVBoxLayout *layout)

@@ -115,6 +115,7 @@ private:
     };
 
     void CreatePlots(QVBoxLayout *layout);
+    void CreateMergeList(QVBoxLayout *layout);
     void ResetClick();
     int64_t Moment() const;
     void PlaceReference(int64_t from);
