@@ -246,8 +246,9 @@ void TickTable(double ceiling)
 
 // Every path this processor has, with every arithmetic it offers, at 200 and
 // 1000 bodies on one thread: each one's pairs per second and its share of its
-// own ceiling (the same path and arithmetic), the two timed in turns.
-void PathTable()
+// own ceiling (the same path and arithmetic), the two timed in turns. Only
+// the paths named in only, and the body counts in sizes, if any are given.
+void PathTable(const QStringList &only, const std::vector<int> &sizes)
 {
     const int n = 200;
     const double literalRate = Pairs(n) / LiteralStepSeconds(n, 3);
@@ -258,14 +259,15 @@ void PathTable()
                 "tick (ms)", "pairs/s", "ceiling", "share", "literal");
     SetStepThreads(1);
     for (TStepPath path : {TStepPath::Avx512, TStepPath::Avx2, TStepPath::Scalar}) {
-        if (!ForceStepPath(path))
+        if ((!only.isEmpty() && !only.contains(QLatin1String(StepPathName(path)))) ||
+            !ForceStepPath(path))
             continue;
         for (int k = 0; k < kStepAriths; ++k) {
             const TStepArith arith = TStepArith(k);
             if (!StepArithOffered(path, arith))
                 continue;
             ForceStepArith(arith);
-            for (int bodies : {200, 1000}) {
+            for (int bodies : sizes.empty() ? std::vector<int>{200, 1000} : sizes) {
                 const OneThread alone = OneThreadTick(bodies, 5, path, arith);
                 const double rate = Pairs(bodies) * double(kTickSteps) / alone.tick;
                 std::printf("%8s  %-24s  %6d  %10.2f  %11.4g  %11.4g  %6.1f%%  %7.1fx\n",
@@ -547,8 +549,20 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     // With arguments, only the tables named: ticks, paths, arith, window, threads,
-    // frames.
-    const QStringList wanted = app.arguments().mid(1);
+    // frames. Path names (AVX-512, AVX2, scalar) and body counts narrow the
+    // paths table.
+    QStringList wanted, paths;
+    std::vector<int> sizes;
+    for (const QString &argument : app.arguments().mid(1)) {
+        bool number = false;
+        const int n = argument.toInt(&number);
+        if (number && n >= 2)
+            sizes.push_back(n);
+        else if (argument == "AVX-512" || argument == "AVX2" || argument == "scalar")
+            paths << argument;
+        else
+            wanted << argument;
+    }
     const auto runs = [&](const char *table) {
         return wanted.isEmpty() || wanted.contains(QLatin1String(table));
     };
@@ -556,7 +570,7 @@ int main(int argc, char **argv)
     if (runs("ticks"))
         TickTable(Ceiling(StepPath()));
     if (runs("paths"))
-        PathTable();
+        PathTable(paths, sizes);
     if (runs("arith"))
         ArithTable();
     if (runs("window"))

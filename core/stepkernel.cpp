@@ -208,11 +208,18 @@ Choice &Chosen()
 constexpr int kVectorMinBodies = 6;
 
 // Whether path has a kernel of its own for arith: the FMA sequences are
-// written for AVX-512, whose divider some processors keep slow and whose
-// estimates are good to 14 bits.
+// written for AVX-512 and for AVX2 with FMA, where a slow divider can leave
+// the FMA units idle.
 bool Offers(TStepPath path, TStepArith arith)
 {
-    return arith == TStepArith::Divider || path == TStepPath::Avx512;
+    if (arith == TStepArith::Divider || path == TStepPath::Avx512)
+        return true;
+#if SIM_STEP_AVX
+    static const bool fma = (__builtin_cpu_init(), __builtin_cpu_supports("fma"));
+    return path == TStepPath::Avx2 && fma;
+#else
+    return false;
+#endif // SIM_STEP_AVX
 }
 
 const TPathKernel &Kernel(TStepPath path, TStepArith arith = TStepArith::Divider)
@@ -222,7 +229,7 @@ const TPathKernel &Kernel(TStepPath path, TStepArith arith = TStepArith::Divider
     case TStepPath::Avx512:
         return Avx512Kernel(arith);
     case TStepPath::Avx2:
-        return Avx2Kernel();
+        return Avx2Kernel(arith);
     case TStepPath::Scalar:
         break;
     }

@@ -135,7 +135,8 @@ std::vector<BodyState> RandomSystem(int n, unsigned seed)
 const TStepPath kPaths[] = {TStepPath::Scalar, TStepPath::Avx2, TStepPath::Avx512};
 const int kThreadCounts[] = {1, 2, 3, 4};
 
-// Every path with the divider, and AVX-512 with each of its FMA arithmetics.
+// Every path with the divider, and the vector paths with each of their FMA
+// arithmetics.
 struct PathArith {
     TStepPath path;
     TStepArith arith;
@@ -149,7 +150,7 @@ std::vector<PathArith> PathAriths()
             const TStepArith arith = TStepArith(k);
             if (arith == TStepArith::Divider)
                 all.push_back({path, arith, StepPathName(path)});
-            else if (path == TStepPath::Avx512)
+            else if (path != TStepPath::Scalar)
                 all.push_back({path, arith,
                                QByteArray(StepPathName(path)) + " with " + StepArithName(arith)});
         }
