@@ -256,6 +256,14 @@ constexpr int kThreadMinBodies = 64;
 constexpr double kChunkSeconds = 4e-4;
 constexpr int kTimedRounds = 3;
 constexpr double kRecheckPairs = 5e9;
+// Two threads are kept only if they are this much faster than one: where
+// the two are about as fast, one thread leaves the other core free and
+// loses nothing when the machine changes.
+constexpr double kThreadMargin = 1.03;
+// While the choice runs, its chunks are timed too; this many in a row this
+// much slower than the pace it was chosen at have it timed again at once.
+constexpr double kSlowPace = 1.15;
+constexpr int kSlowChunks = 4;
 
 // One choice between a few ways of running steps, timed in turns.
 struct TTimedChoice {
@@ -264,10 +272,14 @@ struct TTimedChoice {
     int n = -1;
     const void *system = nullptr;
     double pairsSince = 0;
-    // The timing under way: chunks timed so far, each way's best seconds a
-    // step.
+    // The timing under way: chunks timed so far, each way's seconds a step
+    // in each round.
     int timed = 0;
-    double best[kStepAriths] = {};
+    double seconds[kStepAriths][kTimedRounds] = {};
+    // Each way's median seconds a step at the last timing, and how many
+    // chunks in a row the chosen way has run slower than that since.
+    double pace[kStepAriths] = {};
+    int slowChunks = 0;
 
     // Whether the choice must be timed (again) before it is used for a
     // system of n bodies on kernel system.
@@ -281,23 +293,48 @@ struct TTimedChoice {
             return false;
         n = bodies;
         system = kernel;
-        std::fill(best, best + kStepAriths, std::numeric_limits<double>::infinity());
         return true;
     }
     // The way whose turn is next, of ways.
     int Turn(int ways) const { return timed % ways; }
     // Records seconds for steps run the way of Turn; once every way had its
-    // chunks, chooses the fastest.
-    void Timed(int ways, double seconds, int steps)
+    // chunks, chooses the fastest by the median of its chunks, so that
+    // neither a chunk that another program interrupted nor one that had the
+    // machine to itself decides. A way after the first must be faster by
+    // margin: the first is the plainer one (one thread, the divider), which
+    // keeps its pace when the machine changes.
+    void Timed(int ways, double spent, int steps, double margin = 1.0)
     {
-        best[Turn(ways)] = std::min(best[Turn(ways)], seconds / steps);
-        if (++timed == kTimedRounds * ways) {
-            chosen = int(std::min_element(best, best + ways) - best);
-            pairsSince = 0;
-            timed = 0;
+        seconds[Turn(ways)][timed / ways] = spent / steps;
+        if (++timed < kTimedRounds * ways)
+            return;
+        for (int w = 0; w < ways; ++w) {
+            double *s = seconds[w];
+            std::sort(s, s + kTimedRounds);
+            pace[w] = s[kTimedRounds / 2];
         }
+        chosen = 0;
+        for (int w = 1; w < ways; ++w)
+            if (pace[w] * margin < pace[chosen])
+                chosen = w;
+        pairsSince = 0;
+        slowChunks = 0;
+        timed = 0;
     }
     bool Timing() const { return timed > 0; }
+    // Records seconds for steps run the chosen way; returns false once its
+    // pace has fallen well behind the one it was chosen at for several
+    // chunks in a row (the machine changed: another program took a core,
+    // the cores were placed apart), and the choice is then timed again.
+    bool Watched(double spent, int steps)
+    {
+        slowChunks = spent / steps > kSlowPace * pace[chosen] ? slowChunks + 1 : 0;
+        if (slowChunks < kSlowChunks)
+            return true;
+        pairsSince = kRecheckPairs;
+        slowChunks = 0;
+        return false;
+    }
 };
 
 struct Threads {
@@ -470,6 +507,56 @@ TStepArith ChooseArith(TStepArrays &a, TStepPath path, const TStepPlan &plan, do
     return offered[choice.chosen];
 }
 
+// count steps of motion M by the kernel's own choice of threads, in chunks:
+// while the choice is timed, one thread and all in turns; then the chosen
+// way, whose chunks are watched while it is all threads, so that a machine
+// that changes under the run has the choice timed again at once. The workers
+// sleep whenever one thread runs.
+template <TMotion M>
+int RunChosen(TStepArrays &a, Threads &t, const TPathKernel &k, TStepRun<M> &run, double g,
+              double dt, int count, int chunk, bool timing)
+{
+    TWorkers &workers = TWorkers::Program();
+    TTimedChoice &choice = t.choice;
+    bool awake = false;
+    struct EndOnExit {
+        TWorkers &w;
+        bool &awake;
+        ~EndOnExit()
+        {
+            if (awake)
+                w.EndRun();
+        }
+    } end{workers, awake};
+    int done = 0;
+    while (done < count) {
+        const bool shared = timing ? choice.Turn(2) == 1 : choice.chosen == 1;
+        if (shared != awake) {
+            if (shared)
+                workers.BeginRun(TStepRun<M>::Do, &run);
+            else
+                workers.EndRun();
+            awake = shared;
+        }
+        // One thread, chosen and not timed, needs no watching: it runs on.
+        const int steps = timing || shared ? std::min(chunk, count - done) : count - done;
+        const double start = Now();
+        const int ran =
+            shared ? RunShared<M>(a, t.shared, steps) : RunAlone<M>(a, t.single, k, g, dt, steps);
+        t.last = shared ? t.shared.shares : 1;
+        done += ran;
+        if (ran < steps)
+            return done;
+        if (timing) {
+            choice.Timed(2, Now() - start, steps, kThreadMargin);
+            timing = choice.Timing();
+        } else if (!choice.Watched(Now() - start, steps)) {
+            timing = choice.NeedsTiming(a.n, &k);
+        }
+    }
+    return done;
+}
+
 template <TMotion M> int Run(TStepArrays &a, double g, double dt, int count)
 {
     const Choice &pathChoice = Chosen();
@@ -517,32 +604,14 @@ template <TMotion M> int Run(TStepArrays &a, double g, double dt, int count)
     TWorkers &workers = TWorkers::Program();
     workers.Ensure(t.shared.shares - 1);
     TStepRun<M> run{&a, &t.shared, &k, g, dt};
-    workers.BeginRun(TStepRun<M>::Do, &run);
-    struct EndOnExit {
-        TWorkers &w;
-        ~EndOnExit() { w.EndRun(); }
-    } end{workers};
-    // One thread against all, in turns.
-    while (timing && done < count) {
-        const bool shared = choice.Turn(2) == 1;
-        const int steps = std::min(chunk, count - done);
-        const double start = Now();
-        const int ran =
-            shared ? RunShared<M>(a, t.shared, steps) : RunAlone<M>(a, t.single, k, g, dt, steps);
-        done += ran;
-        if (ran < steps)
-            return done;
-        choice.Timed(2, Now() - start, steps);
-        timing = choice.Timing();
-    }
-    if (choice.chosen == 0 && t.setting == 0) {
-        // The workers go back to sleep rather than wait for phases.
+    if (t.setting > 0) {
+        workers.BeginRun(TStepRun<M>::Do, &run);
+        t.last = t.shared.shares;
+        done += RunShared<M>(a, t.shared, count - done);
         workers.EndRun();
-        t.last = 1;
-        return done + RunAlone<M>(a, t.single, k, g, dt, count - done);
+        return done;
     }
-    t.last = t.shared.shares;
-    return done + RunShared<M>(a, t.shared, count - done);
+    return done + RunChosen<M>(a, t, k, run, g, dt, count - done, chunk, timing);
 }
 
 } // namespace
