@@ -247,8 +247,9 @@ void TickTable(double ceiling)
 // Every path this processor has, with every arithmetic it offers, at 200 and
 // 1000 bodies on one thread: each one's pairs per second and its share of its
 // own ceiling (the same path and arithmetic), the two timed in turns. Only
-// the paths named in only, and the body counts in sizes, if any are given.
-void PathTable(const QStringList &only, const std::vector<int> &sizes)
+// the paths named in only, and the body counts in sizes, if any are given;
+// only the divider if dividerOnly.
+void PathTable(const QStringList &only, const std::vector<int> &sizes, bool dividerOnly)
 {
     const int n = 200;
     const double literalRate = Pairs(n) / LiteralStepSeconds(n, 3);
@@ -264,7 +265,7 @@ void PathTable(const QStringList &only, const std::vector<int> &sizes)
             continue;
         for (int k = 0; k < kStepAriths; ++k) {
             const TStepArith arith = TStepArith(k);
-            if (!StepArithOffered(path, arith))
+            if (!StepArithOffered(path, arith) || (dividerOnly && arith != TStepArith::Divider))
                 continue;
             ForceStepArith(arith);
             for (int bodies : sizes.empty() ? std::vector<int>{200, 1000} : sizes) {
@@ -549,8 +550,8 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     // With arguments, only the tables named: ticks, paths, arith, window, threads,
-    // frames. Path names (AVX-512, AVX2, scalar) and body counts narrow the
-    // paths table.
+    // frames. Path names (AVX-512, AVX2, scalar), body counts and "divider"
+    // narrow the paths table.
     QStringList wanted, paths;
     std::vector<int> sizes;
     for (const QString &argument : app.arguments().mid(1)) {
@@ -570,7 +571,7 @@ int main(int argc, char **argv)
     if (runs("ticks"))
         TickTable(Ceiling(StepPath()));
     if (runs("paths"))
-        PathTable(paths, sizes);
+        PathTable(paths, sizes, wanted.contains("divider"));
     if (runs("arith"))
         ArithTable();
     if (runs("window"))

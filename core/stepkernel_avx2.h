@@ -22,8 +22,12 @@ struct Avx2 {
     static constexpr int kLanes = 4;
     static constexpr bool kLaneMasks = false;
 
-    static Reg Load(const double *p) { return _mm256_load_pd(p); }
-    static void Store(double *p, Reg v) { _mm256_store_pd(p, v); }
+    // Through a vector of doubles that aliases only doubles, unlike the
+    // intrinsics' types, which alias everything: a store then leaves the
+    // arrays' pointers in their registers.
+    typedef double Doubles __attribute__((vector_size(32), aligned(32)));
+    static Reg Load(const double *p) { return Reg(*reinterpret_cast<const Doubles *>(p)); }
+    static void Store(double *p, Reg v) { *reinterpret_cast<Doubles *>(p) = Doubles(v); }
     static Reg Set1(double x) { return _mm256_set1_pd(x); }
     static Reg Zero() { return _mm256_setzero_pd(); }
     static Reg Add(Reg a, Reg b) { return _mm256_add_pd(a, b); }

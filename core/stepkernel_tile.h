@@ -155,7 +155,8 @@ template <class V> struct TileKernel {
     // of the next tile, while its divisions are under way.
     template <bool Keep, class Pending>
     KERNEL_INLINE static void Inside(const TStepArrays &a, int i0, Reg g, int j, double *out,
-                                     Reg3 &col, Pending &&pending)
+                                     Reg3 &col, Pending &&pending, Geometry *ahead = nullptr,
+                                     int next = -1)
     {
         const Reg px = V::Load(a.px + j), py = V::Load(a.py + j), pz = V::Load(a.pz + j);
         const Reg rj = V::Load(a.radius + j), mj = V::Load(a.mass + j);
@@ -182,15 +183,27 @@ template <class V> struct TileKernel {
         Geometry all[L];
 #pragma GCC unroll 8
         for (int r = 0; r < kAhead; ++r)
-            all[r] = geometry(r);
+            all[r] = ahead ? ahead[r] : geometry(r);
 #pragma GCC unroll 8
         for (int r = 0; r < L; ++r) {
             if (r + kAhead < L)
                 all[r + kAhead] = geometry(r + kAhead);
+            else if (next >= 0)
+                ahead[r + kAhead - L] = Ahead(a, i0 + r + kAhead - L, next);
             force(all[r], r);
             if (r == L / 2)
                 pending();
         }
+    }
+
+    // The pair vector of body i with the columns from j, as Inside measures
+    // it: the first rows of a row's next tile, measured while this one
+    // divides, so that the divider has work across the tiles' seam.
+    KERNEL_INLINE static Geometry Ahead(const TStepArrays &a, int i, int j)
+    {
+        return Measure(V::Set1(a.px[i]), V::Set1(a.py[i]), V::Set1(a.pz[i]), V::Set1(a.radius[i]),
+                       V::Load(a.px + j), V::Load(a.py + j), V::Load(a.pz + j),
+                       V::Load(a.radius + j));
     }
 
     // Adds the forces of the inside tile of rows i0 .. with columns j ..,
@@ -492,6 +505,8 @@ template <class V> struct TileKernel {
         // They live outside, so that everything here can stay in registers.
         KeptTiles &ks;
         int buf = 0;
+        // The first rows of the next inside tile, measured ahead.
+        Geometry ahead[kAhead > 0 ? kAhead : 1];
 
         // The first pass over the blocks from .. to - 1: the divisions of
         // their diagonal and end tiles, whose blocks' divisions overlap.
@@ -534,11 +549,14 @@ template <class V> struct TileKernel {
             AddDiagonal(scratch.Diagonal(i0), sum);
         }
         // The inside tile with columns from j; pending runs in its middle.
+        // Its first rows were measured ahead; it measures those of the tile
+        // with columns from next, if that is not past the inside tiles.
         template <class Pending> KERNEL_INLINE void Tile(int j, Pending &&pending)
         {
             Reg3 col;
             buf ^= 1;
-            Inside<false>(a, i0, g, j, ks.tile[buf], col, pending);
+            const int next = j + L < insideEnd ? j + L : -1;
+            Inside<false>(a, i0, g, j, ks.tile[buf], col, pending, ahead, next);
             StoreForces(a, j, col);
             lastKs = ks.tile[buf];
             lastJ = j;
@@ -556,6 +574,9 @@ template <class V> struct TileKernel {
             };
             int j = i0 + L;
             if (j < insideEnd) {
+#pragma GCC unroll 8
+                for (int r = 0; r < kAhead; ++r)
+                    ahead[r] = Ahead(a, i0 + r, j);
                 Tile(j, begin);
                 EndColumnSums();
                 for (j += L; j < insideEnd; j += L)
