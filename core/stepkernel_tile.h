@@ -76,7 +76,7 @@ template <class V> struct TileKernel {
     // Rows of a tile whose square roots are taken before its first division
     // (those of the next tile's first rows, at the end of a tile). Four-lane
     // rows are short: three rows ahead kept AVX2's divider busier than two
-    // (1.07 times the tick at 200 bodies, in turns) and as busy as four.
+    // (1.06 times the tick at 200 bodies, in turns) and as busy as four.
     static constexpr int kAhead = L == 4 ? 3 : L / 2;
     // Whether an inside tile keeps only its quotients for the row sums (see
     // Inside). One lane wide, where a pair has little besides its divisions,
