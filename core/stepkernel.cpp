@@ -5,6 +5,7 @@
 // plus n moves; the choices are timed in chunks of the run's own steps.
 #include "core/stepkernel.h"
 
+#include "core/stepkernel_choice.h"
 #include "core/stepkernel_paths.h"
 #include "core/workers.h"
 #include "platform/errors.h"
@@ -244,98 +245,13 @@ const TPathKernel &Kernel(TStepPath path, TStepArith arith = TStepArith::Divider
 // Below this many bodies a step takes a few microseconds, and handing its
 // shares between cores costs about as much as it saves.
 constexpr int kThreadMinBodies = 64;
-// Choices are timed in chunks of about this many seconds of steps, taken in
-// turns, this many chunks each, each choice judged by its best chunk, so that
-// a chunk that another program interrupted does not decide. A tick in the
-// window comes in short runs, so the turns go on from one run to the next.
-// A choice is timed again for another system, and after this many pairs of
-// steps (a few seconds of work), so that one busy moment of the machine does
-// not decide for good. A run shorter than a chunk is not worth waking the
-// workers for, nor long enough to time: it takes one thread and the
-// arithmetic as chosen.
+// Choices are timed in chunks of about this many seconds of steps (see
+// TTimedChoice, core/stepkernel_choice.h). A run shorter than a chunk is not
+// worth waking the workers for, nor long enough to time: it takes one thread
+// and the arithmetic as chosen.
 constexpr double kChunkSeconds = 4e-4;
-constexpr int kTimedRounds = 3;
-constexpr double kRecheckPairs = 5e9;
-// Two threads are kept only if they are this much faster than one: where
-// the two are about as fast, one thread leaves the other core free and
-// loses nothing when the machine changes.
-constexpr double kThreadMargin = 1.03;
-// While the choice runs, its chunks are timed too; this many in a row this
-// much slower than the pace it was chosen at have it timed again at once.
-constexpr double kSlowPace = 1.15;
-constexpr int kSlowChunks = 4;
-
-// One choice between a few ways of running steps, timed in turns.
-struct TTimedChoice {
-    int chosen = 0;
-    // What the choice was timed for, and the pairs of steps run since.
-    int n = -1;
-    const void *system = nullptr;
-    double pairsSince = 0;
-    // The timing under way: chunks timed so far, each way's seconds a step
-    // in each round.
-    int timed = 0;
-    double seconds[kStepAriths][kTimedRounds] = {};
-    // Each way's median seconds a step at the last timing, and how many
-    // chunks in a row the chosen way has run slower than that since.
-    double pace[kStepAriths] = {};
-    int slowChunks = 0;
-
-    // Whether the choice must be timed (again) before it is used for a
-    // system of n bodies on kernel system.
-    bool NeedsTiming(int bodies, const void *kernel)
-    {
-        if (timed > 0 && (n != bodies || system != kernel))
-            timed = 0; // the system changed while it was timed: start over
-        if (timed > 0)
-            return true;
-        if (n == bodies && system == kernel && pairsSince < kRecheckPairs)
-            return false;
-        n = bodies;
-        system = kernel;
-        return true;
-    }
-    // The way whose turn is next, of ways.
-    int Turn(int ways) const { return timed % ways; }
-    // Records seconds for steps run the way of Turn; once every way had its
-    // chunks, chooses the fastest by the median of its chunks, so that
-    // neither a chunk that another program interrupted nor one that had the
-    // machine to itself decides. A way after the first must be faster by
-    // margin: the first is the plainer one (one thread, the divider), which
-    // keeps its pace when the machine changes.
-    void Timed(int ways, double spent, int steps, double margin = 1.0)
-    {
-        seconds[Turn(ways)][timed / ways] = spent / steps;
-        if (++timed < kTimedRounds * ways)
-            return;
-        for (int w = 0; w < ways; ++w) {
-            double *s = seconds[w];
-            std::sort(s, s + kTimedRounds);
-            pace[w] = s[kTimedRounds / 2];
-        }
-        chosen = 0;
-        for (int w = 1; w < ways; ++w)
-            if (pace[w] * margin < pace[chosen])
-                chosen = w;
-        pairsSince = 0;
-        slowChunks = 0;
-        timed = 0;
-    }
-    bool Timing() const { return timed > 0; }
-    // Records seconds for steps run the chosen way; returns false once its
-    // pace has fallen well behind the one it was chosen at for several
-    // chunks in a row (the machine changed: another program took a core,
-    // the cores were placed apart), and the choice is then timed again.
-    bool Watched(double spent, int steps)
-    {
-        slowChunks = spent / steps > kSlowPace * pace[chosen] ? slowChunks + 1 : 0;
-        if (slowChunks < kSlowChunks)
-            return true;
-        pairsSince = kRecheckPairs;
-        slowChunks = 0;
-        return false;
-    }
-};
+using stepkernel::kThreadMargin;
+using stepkernel::TTimedChoice;
 
 struct Threads {
     int setting = 0;

@@ -34,7 +34,8 @@
 // A pair is one square root and two divisions, and the divider does nothing
 // else; every other instruction only has to keep out of its way. Each row is
 // a chain of them about sixty cycles long, so a tile takes the square roots
-// of its first rows before any division, and a tile's row sums are added
+// of its first rows before any division (on four lanes, inside a row block,
+// while the tile before still divides), and a tile's row sums are added
 // while the next tile divides. How far ahead the processor finds work for
 // the divider is limited, among others, by the stores still in flight, so an
 // inside tile keeps as few as it can: of each pair only its quotient (see
@@ -78,6 +79,12 @@ template <class V> struct TileKernel {
     // rows are short: three rows ahead kept AVX2's divider busier than two
     // (1.06 times the tick at 200 bodies, in turns) and as busy as four.
     static constexpr int kAhead = L == 4 ? 3 : L / 2;
+    // Whether a tile measures the next tile's first rows (see Ahead): on four
+    // lanes, where a tile's seam comes every four rows, it paid (1.16 times
+    // AVX2's tick at 200 bodies, in turns); on eight, in the same turns, it
+    // was within the spread of the machine either way (0.91–1.12 times), so
+    // AVX-512 keeps its tiles as they were.
+    static constexpr bool kAcross = L == 4;
     // Whether an inside tile keeps only its quotients for the row sums (see
     // Inside). One lane wide, where a pair has little besides its divisions,
     // forming the forces again costs more than storing them.
@@ -155,11 +162,13 @@ template <class V> struct TileKernel {
     // there, [row][column]: L stores where the forces take 3L, and AddTile
     // forms the forces again from them. A tile's row sums only take its
     // forces once the tile is done: that work (pending) runs in the middle
-    // of the next tile, while its divisions are under way.
+    // of the next tile, while its divisions are under way. The tile's first
+    // kAhead rows come from measured if given (see Ahead); if next >= 0,
+    // those of the tile with columns from next go to ahead.
     template <bool Keep, class Pending>
-    KERNEL_INLINE static void Inside(const TStepArrays &a, int i0, Reg g, int j, double *out,
-                                     Reg3 &col, Pending &&pending, Geometry *ahead = nullptr,
-                                     int next = -1)
+    KERNEL_INLINE static void
+    Inside(const TStepArrays &a, int i0, Reg g, int j, double *out, Reg3 &col, Pending &&pending,
+           const Geometry *measured = nullptr, Geometry *ahead = nullptr, int next = -1)
     {
         const Reg px = V::Load(a.px + j), py = V::Load(a.py + j), pz = V::Load(a.pz + j);
         const Reg rj = V::Load(a.radius + j), mj = V::Load(a.mass + j);
@@ -186,7 +195,7 @@ template <class V> struct TileKernel {
         Geometry all[L];
 #pragma GCC unroll 8
         for (int r = 0; r < kAhead; ++r)
-            all[r] = ahead ? ahead[r] : geometry(r);
+            all[r] = measured ? measured[r] : geometry(r);
 #pragma GCC unroll 8
         for (int r = 0; r < L; ++r) {
             if (r + kAhead < L)
@@ -558,8 +567,9 @@ template <class V> struct TileKernel {
         {
             Reg3 col;
             buf ^= 1;
-            const int next = j + L < insideEnd ? j + L : -1;
-            Inside<false>(a, i0, g, j, ks.tile[buf], col, pending, ahead, next);
+            const int next = kAcross && j + L < insideEnd ? j + L : -1;
+            Inside<false>(a, i0, g, j, ks.tile[buf], col, pending,
+                          kAcross && j > i0 + L ? ahead : nullptr, ahead, next);
             StoreForces(a, j, col);
             lastKs = ks.tile[buf];
             lastJ = j;
@@ -577,9 +587,6 @@ template <class V> struct TileKernel {
             };
             int j = i0 + L;
             if (j < insideEnd) {
-#pragma GCC unroll 8
-                for (int r = 0; r < kAhead; ++r)
-                    ahead[r] = Ahead(a, i0 + r, j);
                 Tile(j, begin);
                 EndColumnSums();
                 for (j += L; j < insideEnd; j += L)
