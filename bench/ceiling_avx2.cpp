@@ -30,8 +30,14 @@ long Run(long rounds)
 
 namespace avx2 {
 
+// The chains again, compiled for FMA too, so that the sequences inline.
+namespace fma {
+#include "ceiling_chains.h"
+}
+
 long Run(TStepArith arith, long rounds)
 {
+    using fma::Chains;
     using stepkernel::Avx2Fma;
     Avx2Fma::Enter();
     switch (arith) {

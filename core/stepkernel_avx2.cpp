@@ -2,11 +2,11 @@
 // The step with four pairs at a time on AVX2: the tile algorithm of
 // core/stepkernel_tile.h over AVX2's registers (core/stepkernel_avx2.h),
 // n(n−1)/2 pairs in about n²/8 vectors of one square root and two divisions,
-// on the divider or, where the processor has FMA, from the FMA units
-// (core/stepkernel_fma.h).
+// on the divider; core/stepkernel_avx2_fma.cpp has the same path with the
+// FMA arithmetics.
 //
 // Every instruction is compiled for this path alone and only runs where the
-// processor has AVX2 (and FMA, for the FMA arithmetics).
+// processor has AVX2.
 #include "core/stepkernel_paths.h"
 
 #include "core/stepkernel_avx2.h"
@@ -24,22 +24,10 @@ void ZeroUpperAvx() { _mm256_zeroupper(); }
 
 #pragma GCC pop_options
 
-#pragma GCC push_options
-#pragma GCC target("avx2,fma")
-
-#include "core/stepkernel_fma.h"
-
-template <TStepArith A> using Avx2With = TileKernel<WithArith<stepkernel::Avx2Fma, A>>;
-template struct TileKernel<WithArith<stepkernel::Avx2Fma, TStepArith::FmaRoot>>;
-template struct TileKernel<WithArith<stepkernel::Avx2Fma, TStepArith::FmaQuotients>>;
-template struct TileKernel<WithArith<stepkernel::Avx2Fma, TStepArith::Fma>>;
-
-#pragma GCC pop_options
-
 const TPathKernel &Avx2Kernel(TStepArith arith)
 {
-    static const TPathKernel tables[kStepAriths] = {
-        TileKernel<stepkernel::Avx2>::Table(), Avx2With<TStepArith::FmaRoot>::Table(),
-        Avx2With<TStepArith::FmaQuotients>::Table(), Avx2With<TStepArith::Fma>::Table()};
-    return tables[int(arith)];
+    if (arith != TStepArith::Divider)
+        return Avx2FmaKernel(arith);
+    static const TPathKernel table = TileKernel<stepkernel::Avx2>::Table();
+    return table;
 }

@@ -122,14 +122,14 @@ template <class V, TStepArith A> struct WithArith : V {
     static constexpr bool kFmaRoot = A == TStepArith::FmaRoot || A == TStepArith::Fma;
     static constexpr bool kFmaQuotients = A == TStepArith::FmaQuotients || A == TStepArith::Fma;
 
-    static Reg Sqrt(Reg x)
+    KERNEL_INLINE static Reg Sqrt(Reg x)
     {
         if constexpr (kFmaRoot)
             return FmaArith<V>::Root(x);
         else
             return V::Sqrt(x);
     }
-    static Reg DivIn(Mask m, Reg a, Reg b)
+    KERNEL_INLINE static Reg DivIn(Mask m, Reg a, Reg b)
     {
         if constexpr (kFmaQuotients)
             return FmaArith<V>::Divide(m, a, b);

@@ -75,6 +75,8 @@ const TPathKernel &ScalarKernel();
 // The AVX2 and AVX-512 paths' kernels with each arithmetic (see TStepArith);
 // AVX2's FMA arithmetics only where the processor has FMA.
 const TPathKernel &Avx2Kernel(TStepArith arith);
+// The AVX2 path's FMA arithmetics (arith other than the divider).
+const TPathKernel &Avx2FmaKernel(TStepArith arith);
 const TPathKernel &Avx512Kernel(TStepArith arith);
 // vzeroupper, for the scalar path on a processor with AVX.
 void ZeroUpperAvx();
