@@ -10,7 +10,8 @@
 // single-threaded reference loops by the CPU time of the timing thread, so
 // that other work on the machine counts less. Compare figures of one run with
 // each other; figures compared in a sentence are taken in turns. With
-// arguments (ticks, paths, arith, window, frames) only the tables named run.
+// arguments (ticks, paths, arith, window, threads, frames) only the tables
+// named run.
 #include "benchclock.h"
 #include "ceiling.h"
 #include "core/stepkernel.h"
@@ -169,7 +170,7 @@ double Ceiling(TStepPath path)
 struct OneThread {
     double tick, share;
 };
-OneThread OneThreadTick(int n, int reps, TStepPath path)
+OneThread OneThreadTick(int n, int reps, TStepPath path, TStepArith arith = TStepArith::Divider)
 {
     const int steps = n >= 400 ? kTickSteps / 10 : kTickSteps;
     Scene scene(n);
@@ -178,8 +179,7 @@ OneThread OneThreadTick(int n, int reps, TStepPath path)
     std::vector<double> ticks, shares;
     for (int k = 0; k < reps; ++k) {
         long lanes = 0;
-        const double ceiling =
-            Seconds([&] { lanes = RunCeiling(path, TStepArith::Divider, 100000); });
+        const double ceiling = Seconds([&] { lanes = RunCeiling(path, arith, 100000); });
         const double tick = Seconds(run);
         ticks.push_back(tick * kTickSteps / steps);
         shares.push_back(Pairs(n) * double(steps) / tick / (double(lanes) / ceiling));
@@ -244,26 +244,40 @@ void TickTable(double ceiling)
     }
 }
 
-// The same 200-body tick on every path this processor has, on one thread.
-void PathTable()
+// Every path this processor has, with every arithmetic it offers, at 200 and
+// 1000 bodies on one thread: each one's pairs per second and its share of its
+// own ceiling (the same path and arithmetic), the two timed in turns. Only
+// the paths named in only, and the body counts in sizes, if any are given;
+// only the divider if dividerOnly.
+void PathTable(const QStringList &only, const std::vector<int> &sizes, bool dividerOnly)
 {
     const int n = 200;
     const double literalRate = Pairs(n) / LiteralStepSeconds(n, 3);
-    std::printf("\nEvery path at %d bodies, one thread, CPU time (literal step: %.4g "
-                "pairs/s)\n\n",
+    std::printf("\nEvery path and arithmetic, one thread, CPU time, each against its own ceiling "
+                "timed in turns with it\n(literal step at %d bodies: %.4g pairs/s)\n\n",
                 n, literalRate);
-    std::printf("%8s  %12s  %14s  %14s  %9s  %7s\n", "path", "tick (ms)", "pairs/s", "ceiling",
-                "share", "literal");
+    std::printf("%8s  %-24s  %6s  %10s  %11s  %11s  %7s  %8s\n", "path", "arithmetic", "bodies",
+                "tick (ms)", "pairs/s", "ceiling", "share", "literal");
     SetStepThreads(1);
     for (TStepPath path : {TStepPath::Avx512, TStepPath::Avx2, TStepPath::Scalar}) {
-        if (!ForceStepPath(path))
+        if ((!only.isEmpty() && !only.contains(QLatin1String(StepPathName(path)))) ||
+            !ForceStepPath(path))
             continue;
-        const OneThread alone = OneThreadTick(n, 5, path);
-        const double rate = Pairs(n) * double(kTickSteps) / alone.tick;
-        std::printf("%8s  %12.2f  %14.4g  %14.4g  %8.1f%%  %6.1fx\n", StepPathName(path),
-                    alone.tick * 1e3, rate, rate / alone.share, 100.0 * alone.share,
-                    rate / literalRate);
+        for (int k = 0; k < kStepAriths; ++k) {
+            const TStepArith arith = TStepArith(k);
+            if (!StepArithOffered(path, arith) || (dividerOnly && arith != TStepArith::Divider))
+                continue;
+            ForceStepArith(arith);
+            for (int bodies : sizes.empty() ? std::vector<int>{200, 1000} : sizes) {
+                const OneThread alone = OneThreadTick(bodies, 5, path, arith);
+                const double rate = Pairs(bodies) * double(kTickSteps) / alone.tick;
+                std::printf("%8s  %-24s  %6d  %10.2f  %11.4g  %11.4g  %6.1f%%  %7.1fx\n",
+                            StepPathName(path), StepArithName(arith), bodies, alone.tick * 1e3,
+                            rate, rate / alone.share, 100.0 * alone.share, rate / literalRate);
+            }
+        }
     }
+    ChooseStepArith();
     ChooseStepPath();
     SetStepThreads(0);
 }
@@ -442,6 +456,53 @@ void WindowTable()
     }
 }
 
+// The thread choice against both fixed counts, at every size from 2 to 1000
+// bodies: one thread, two threads, the kernel's own choice in steps run
+// back to back, and the window's tick (polled runs) by its own choice, taken
+// in turns, wall-clock medians. Large systems time a tenth of a tick, and
+// the window's tick is timed up to 400 bodies.
+void ThreadTable()
+{
+    std::printf("\nThreads: one, two, and the kernel's own choice, wall clock, in turns "
+                "(medians; own/best is the own choice's time over the better fixed one's)"
+                "\n\n");
+    std::printf("%6s  %9s  %9s  %9s  %6s  %8s  %10s  %6s  %8s\n", "bodies", "1 thread", "2 threads",
+                "own", "chose", "own/best", "window own", "chose", "win/best");
+    const TTickPoll poll = [](double) { return true; };
+    for (int n : {2, 8, 16, 32, 48, 64, 80, 100, 128, 150, 200, 300, 400, 600, 1000}) {
+        const bool large = n >= 400;
+        const int steps = large ? kTickSteps / 10 : kTickSteps;
+        const int reps = large ? 5 : n >= 150 ? 7 : 9;
+        WindowScene w(n);
+        auto run = [&] { w.u.StepMany(kDt, steps); };
+        auto tick = [&] { w.u.AdvanceTick(kDt * kTickSteps, poll); };
+        std::vector<double> times[4];
+        int chose = 1, windowChose = 1;
+        for (int k = 0; k <= reps; ++k) {
+            for (int way = 0; way < 4; ++way) {
+                if (way == 3 && large)
+                    continue;
+                SetStepThreads(way == 0 ? 1 : way == 1 ? 2 : 0);
+                const double t = WallSeconds(way == 3 ? std::function<void()>(tick) : run);
+                (way == 3 ? windowChose : chose) = LastStepThreads();
+                if (k > 0) // the first round warms up
+                    times[way].push_back(t * (way == 3 ? 1.0 : double(kTickSteps) / steps));
+            }
+        }
+        SetStepThreads(0);
+        const double one = benchclock::Median(times[0]), two = benchclock::Median(times[1]);
+        const double own = benchclock::Median(times[2]), best = std::min(one, two);
+        std::printf("%6d  %9.2f  %9.2f  %9.2f  %6d  %7.3fx", n, one * 1e3, two * 1e3, own * 1e3,
+                    chose, own / best);
+        if (large) {
+            std::printf("  %10s  %6s  %8s\n", "-", "-", "-");
+        } else {
+            const double window = benchclock::Median(times[3]);
+            std::printf("  %10.2f  %6d  %7.3fx\n", window * 1e3, windowChose, window / best);
+        }
+    }
+}
+
 // Frames with the bodies moving between them as under the timer: a fixed
 // camera, and looking at a body with the bodies turned on the threads the
 // frame chooses and on one thread, the three taken in turns. Wall-clock time,
@@ -488,8 +549,21 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    // With arguments, only the tables named: ticks, paths, arith, window, frames.
-    const QStringList wanted = app.arguments().mid(1);
+    // With arguments, only the tables named: ticks, paths, arith, window, threads,
+    // frames. Path names (AVX-512, AVX2, scalar), body counts and "divider"
+    // narrow the paths table.
+    QStringList wanted, paths;
+    std::vector<int> sizes;
+    for (const QString &argument : app.arguments().mid(1)) {
+        bool number = false;
+        const int n = argument.toInt(&number);
+        if (number && n >= 2)
+            sizes.push_back(n);
+        else if (argument == "AVX-512" || argument == "AVX2" || argument == "scalar")
+            paths << argument;
+        else
+            wanted << argument;
+    }
     const auto runs = [&](const char *table) {
         return wanted.isEmpty() || wanted.contains(QLatin1String(table));
     };
@@ -497,11 +571,13 @@ int main(int argc, char **argv)
     if (runs("ticks"))
         TickTable(Ceiling(StepPath()));
     if (runs("paths"))
-        PathTable();
+        PathTable(paths, sizes, wanted.contains("divider"));
     if (runs("arith"))
         ArithTable();
     if (runs("window"))
         WindowTable();
+    if (runs("threads"))
+        ThreadTable();
     if (runs("frames"))
         FrameTable();
     return 0;

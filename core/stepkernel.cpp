@@ -5,6 +5,7 @@
 // plus n moves; the choices are timed in chunks of the run's own steps.
 #include "core/stepkernel.h"
 
+#include "core/stepkernel_choice.h"
 #include "core/stepkernel_paths.h"
 #include "core/workers.h"
 #include "platform/errors.h"
@@ -208,11 +209,18 @@ Choice &Chosen()
 constexpr int kVectorMinBodies = 6;
 
 // Whether path has a kernel of its own for arith: the FMA sequences are
-// written for AVX-512, whose divider some processors keep slow and whose
-// estimates are good to 14 bits.
+// written for AVX-512 and for AVX2 with FMA, where a slow divider can leave
+// the FMA units idle.
 bool Offers(TStepPath path, TStepArith arith)
 {
-    return arith == TStepArith::Divider || path == TStepPath::Avx512;
+    if (arith == TStepArith::Divider || path == TStepPath::Avx512)
+        return true;
+#if SIM_STEP_AVX
+    static const bool fma = (__builtin_cpu_init(), __builtin_cpu_supports("fma"));
+    return path == TStepPath::Avx2 && fma;
+#else
+    return false;
+#endif // SIM_STEP_AVX
 }
 
 const TPathKernel &Kernel(TStepPath path, TStepArith arith = TStepArith::Divider)
@@ -222,7 +230,7 @@ const TPathKernel &Kernel(TStepPath path, TStepArith arith = TStepArith::Divider
     case TStepPath::Avx512:
         return Avx512Kernel(arith);
     case TStepPath::Avx2:
-        return Avx2Kernel();
+        return Avx2Kernel(arith);
     case TStepPath::Scalar:
         break;
     }
@@ -237,61 +245,13 @@ const TPathKernel &Kernel(TStepPath path, TStepArith arith = TStepArith::Divider
 // Below this many bodies a step takes a few microseconds, and handing its
 // shares between cores costs about as much as it saves.
 constexpr int kThreadMinBodies = 64;
-// Choices are timed in chunks of about this many seconds of steps, taken in
-// turns, this many chunks each, each choice judged by its best chunk, so that
-// a chunk that another program interrupted does not decide. A tick in the
-// window comes in short runs, so the turns go on from one run to the next.
-// A choice is timed again for another system, and after this many pairs of
-// steps (a few seconds of work), so that one busy moment of the machine does
-// not decide for good. A run shorter than a chunk is not worth waking the
-// workers for, nor long enough to time: it takes one thread and the
-// arithmetic as chosen.
+// Choices are timed in chunks of about this many seconds of steps (see
+// TTimedChoice, core/stepkernel_choice.h). A run shorter than a chunk is not
+// worth waking the workers for, nor long enough to time: it takes one thread
+// and the arithmetic as chosen.
 constexpr double kChunkSeconds = 4e-4;
-constexpr int kTimedRounds = 3;
-constexpr double kRecheckPairs = 5e9;
-
-// One choice between a few ways of running steps, timed in turns.
-struct TTimedChoice {
-    int chosen = 0;
-    // What the choice was timed for, and the pairs of steps run since.
-    int n = -1;
-    const void *system = nullptr;
-    double pairsSince = 0;
-    // The timing under way: chunks timed so far, each way's best seconds a
-    // step.
-    int timed = 0;
-    double best[kStepAriths] = {};
-
-    // Whether the choice must be timed (again) before it is used for a
-    // system of n bodies on kernel system.
-    bool NeedsTiming(int bodies, const void *kernel)
-    {
-        if (timed > 0 && (n != bodies || system != kernel))
-            timed = 0; // the system changed while it was timed: start over
-        if (timed > 0)
-            return true;
-        if (n == bodies && system == kernel && pairsSince < kRecheckPairs)
-            return false;
-        n = bodies;
-        system = kernel;
-        std::fill(best, best + kStepAriths, std::numeric_limits<double>::infinity());
-        return true;
-    }
-    // The way whose turn is next, of ways.
-    int Turn(int ways) const { return timed % ways; }
-    // Records seconds for steps run the way of Turn; once every way had its
-    // chunks, chooses the fastest.
-    void Timed(int ways, double seconds, int steps)
-    {
-        best[Turn(ways)] = std::min(best[Turn(ways)], seconds / steps);
-        if (++timed == kTimedRounds * ways) {
-            chosen = int(std::min_element(best, best + ways) - best);
-            pairsSince = 0;
-            timed = 0;
-        }
-    }
-    bool Timing() const { return timed > 0; }
-};
+using stepkernel::kThreadMargin;
+using stepkernel::TTimedChoice;
 
 struct Threads {
     int setting = 0;
@@ -468,6 +428,56 @@ TStepArith ChooseArith(TStepArrays &a, TStepPath path, const TStepPlan &plan, do
     return offered[choice.chosen];
 }
 
+// count steps of motion M by the kernel's own choice of threads, in chunks:
+// while the choice is timed, one thread and all in turns; then the chosen
+// way, whose chunks are watched while it is all threads, so that a machine
+// that changes under the run has the choice timed again at once. The workers
+// sleep whenever one thread runs.
+template <TMotion M>
+int RunChosen(TStepArrays &a, Threads &t, const TPathKernel &k, TStepRun<M> &run, double g,
+              double dt, int count, int chunk, bool timing, const TStepWatch *watch)
+{
+    TWorkers &workers = TWorkers::Program();
+    TTimedChoice &choice = t.choice;
+    bool awake = false;
+    struct EndOnExit {
+        TWorkers &w;
+        bool &awake;
+        ~EndOnExit()
+        {
+            if (awake)
+                w.EndRun();
+        }
+    } end{workers, awake};
+    int done = 0;
+    while (done < count) {
+        const bool shared = timing ? choice.Turn(2) == 1 : choice.chosen == 1;
+        if (shared != awake) {
+            if (shared)
+                workers.BeginRun(TStepRun<M>::Do, &run);
+            else
+                workers.EndRun();
+            awake = shared;
+        }
+        // One thread, chosen and not timed, needs no watching: it runs on.
+        const int steps = timing || shared ? std::min(chunk, count - done) : count - done;
+        const double start = Now();
+        const int ran = shared ? RunShared<M>(a, t.shared, steps, watch)
+                               : RunAlone<M>(a, t.single, k, g, dt, steps, watch);
+        t.last = shared ? t.shared.shares : 1;
+        done += ran;
+        if (ran < steps)
+            return done;
+        if (timing) {
+            choice.Timed(2, Now() - start, steps, kThreadMargin);
+            timing = choice.Timing();
+        } else if (!choice.Watched(Now() - start, steps)) {
+            timing = choice.NeedsTiming(a.n, &k);
+        }
+    }
+    return done;
+}
+
 template <TMotion M>
 int Run(TStepArrays &a, double g, double dt, int count, const TStepWatch *watch)
 {
@@ -516,32 +526,14 @@ int Run(TStepArrays &a, double g, double dt, int count, const TStepWatch *watch)
     TWorkers &workers = TWorkers::Program();
     workers.Ensure(t.shared.shares - 1);
     TStepRun<M> run{&a, &t.shared, &k, g, dt};
-    workers.BeginRun(TStepRun<M>::Do, &run);
-    struct EndOnExit {
-        TWorkers &w;
-        ~EndOnExit() { w.EndRun(); }
-    } end{workers};
-    // One thread against all, in turns.
-    while (timing && done < count) {
-        const bool shared = choice.Turn(2) == 1;
-        const int steps = std::min(chunk, count - done);
-        const double start = Now();
-        const int ran = shared ? RunShared<M>(a, t.shared, steps, watch)
-                               : RunAlone<M>(a, t.single, k, g, dt, steps, watch);
-        done += ran;
-        if (ran < steps)
-            return done;
-        choice.Timed(2, Now() - start, steps);
-        timing = choice.Timing();
-    }
-    if (choice.chosen == 0 && t.setting == 0) {
-        // The workers go back to sleep rather than wait for phases.
+    if (t.setting > 0) {
+        workers.BeginRun(TStepRun<M>::Do, &run);
+        t.last = t.shared.shares;
+        done += RunShared<M>(a, t.shared, count - done, watch);
         workers.EndRun();
-        t.last = 1;
-        return done + RunAlone<M>(a, t.single, k, g, dt, count - done, watch);
+        return done;
     }
-    t.last = t.shared.shares;
-    return done + RunShared<M>(a, t.shared, count - done, watch);
+    return done + RunChosen<M>(a, t, k, run, g, dt, count - done, chunk, timing, watch);
 }
 
 } // namespace

@@ -3,7 +3,8 @@
 // fused multiply-adds, for processors whose FMA units outrun their divider.
 // A path includes this after its traits type V, which adds to the step's
 // arithmetic: Fma (a·b + c) and Fnma (c − a·b), each rounded once; a
-// reciprocal and a reciprocal square root estimate good to 14 bits; the
+// reciprocal and a reciprocal square root estimate good to 14 bits (AVX-512)
+// or 11 (AVX2, which takes one refinement step more); the
 // neighbours of positive doubles; quiet compares; and the hardware's square
 // root and division in chosen lanes.
 //
@@ -23,7 +24,10 @@
 template <class V> struct FmaArith {
     using Reg = typename V::Reg;
     using Mask = typename V::Mask;
-    static_assert(V::kEstimateBits >= 14, "the proof counts on an estimate this good");
+    static_assert(V::kEstimateBits >= 11, "the proof counts on an estimate this good");
+    // From 14 bits one refinement step reaches what the final steps need;
+    // from 11, two.
+    static constexpr bool kTwoSteps = V::kEstimateBits < 14;
 
     // Where the sequences are proved: roots of 2^-900 <= x <= 2^900;
     // quotients of divisors 2^-450 <= b <= 2^450 and of dividends as large,
@@ -36,13 +40,19 @@ template <class V> struct FmaArith {
     {
         const Reg half = V::Set1(0.5);
         // One step of Goldschmidt's iteration takes s → √x and h → 1/(2√x)
-        // together from the estimate's 14 bits to 27; one Newton step on the
-        // residual x − s² then makes s a faithful rounding of √x.
+        // together from the estimate's 14 bits to 27 (from 11 bits, two steps
+        // to 43); one Newton step on the residual x − s² then makes s a
+        // faithful rounding of √x.
         const Reg y = V::RecipSqrtEstimate(x);
         Reg s = V::Mul(x, y), h = V::Mul(y, half);
-        const Reg e = V::Fnma(s, h, half);
-        s = V::Fma(s, e, s);
-        h = V::Fma(h, e, h);
+        auto goldschmidt = [&]() KERNEL_INLINE {
+            const Reg e = V::Fnma(s, h, half);
+            s = V::Fma(s, e, s);
+            h = V::Fma(h, e, h);
+        };
+        goldschmidt();
+        if constexpr (kTwoSteps)
+            goldschmidt();
         s = V::Fma(h, V::Fnma(s, s, x), s);
         // √x rounds to s or one of its neighbours: above s and the next
         // double up exactly when x − s·up > 0, below s and the next one down
@@ -56,11 +66,15 @@ template <class V> struct FmaArith {
     // a / b in lanes where kQuotientLeast <= a, b <= kQuotientMost.
     KERNEL_INLINE static Reg QuotientInRange(Reg a, Reg b)
     {
-        // One Newton step takes the reciprocal to 27 bits; the quotient and
+        // One Newton step takes the reciprocal to 27 bits (from 11 bits, two
+        // steps to 45); the quotient and
         // one correction by its residual a − b·q make q a faithful rounding
         // of a / b.
+        const Reg one = V::Set1(1.0);
         Reg y = V::RecipEstimate(b);
-        y = V::Fma(y, V::Fnma(b, y, V::Set1(1.0)), y);
+        y = V::Fma(y, V::Fnma(b, y, one), y);
+        if constexpr (kTwoSteps)
+            y = V::Fma(y, V::Fnma(b, y, one), y);
         Reg q = V::Mul(a, y);
         q = V::Fma(V::Fnma(b, q, a), y, q);
         // a / b rounds to q or one of its neighbours: up exactly when the
@@ -108,14 +122,14 @@ template <class V, TStepArith A> struct WithArith : V {
     static constexpr bool kFmaRoot = A == TStepArith::FmaRoot || A == TStepArith::Fma;
     static constexpr bool kFmaQuotients = A == TStepArith::FmaQuotients || A == TStepArith::Fma;
 
-    static Reg Sqrt(Reg x)
+    KERNEL_INLINE static Reg Sqrt(Reg x)
     {
         if constexpr (kFmaRoot)
             return FmaArith<V>::Root(x);
         else
             return V::Sqrt(x);
     }
-    static Reg DivIn(Mask m, Reg a, Reg b)
+    KERNEL_INLINE static Reg DivIn(Mask m, Reg a, Reg b)
     {
         if constexpr (kFmaQuotients)
             return FmaArith<V>::Divide(m, a, b);

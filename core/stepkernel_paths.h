@@ -72,8 +72,11 @@ struct TPathKernel {
 #endif
 
 const TPathKernel &ScalarKernel();
-const TPathKernel &Avx2Kernel();
-// The AVX-512 path's kernel with each arithmetic (see TStepArith).
+// The AVX2 and AVX-512 paths' kernels with each arithmetic (see TStepArith);
+// AVX2's FMA arithmetics only where the processor has FMA.
+const TPathKernel &Avx2Kernel(TStepArith arith);
+// The AVX2 path's FMA arithmetics (arith other than the divider).
+const TPathKernel &Avx2FmaKernel(TStepArith arith);
 const TPathKernel &Avx512Kernel(TStepArith arith);
 // vzeroupper, for the scalar path on a processor with AVX.
 void ZeroUpperAvx();

@@ -34,7 +34,8 @@
 // A pair is one square root and two divisions, and the divider does nothing
 // else; every other instruction only has to keep out of its way. Each row is
 // a chain of them about sixty cycles long, so a tile takes the square roots
-// of its first rows before any division, and a tile's row sums are added
+// of its first rows before any division (on four lanes, inside a row block,
+// while the tile before still divides), and a tile's row sums are added
 // while the next tile divides. How far ahead the processor finds work for
 // the divider is limited, among others, by the stores still in flight, so an
 // inside tile keeps as few as it can: of each pair only its quotient (see
@@ -73,8 +74,17 @@ template <class V> struct TileKernel {
         Mask pull;
     };
 
-    // Rows of a tile whose square roots are taken before its first division.
-    static constexpr int kAhead = L / 2;
+    // Rows of a tile whose square roots are taken before its first division
+    // (those of the next tile's first rows, at the end of a tile). Four-lane
+    // rows are short: three rows ahead kept AVX2's divider busier than two
+    // (1.06 times the tick at 200 bodies, in turns) and as busy as four.
+    static constexpr int kAhead = L == 4 ? 3 : L / 2;
+    // Whether a tile measures the next tile's first rows (see Ahead): on four
+    // lanes, where a tile's seam comes every four rows, it paid (1.16 times
+    // AVX2's tick at 200 bodies, in turns); on eight, in the same turns, it
+    // was within the spread of the machine either way (0.91–1.12 times), so
+    // AVX-512 keeps its tiles as they were.
+    static constexpr bool kAcross = L == 4;
     // Whether an inside tile keeps only its quotients for the row sums (see
     // Inside). One lane wide, where a pair has little besides its divisions,
     // forming the forces again costs more than storing them.
@@ -152,10 +162,13 @@ template <class V> struct TileKernel {
     // there, [row][column]: L stores where the forces take 3L, and AddTile
     // forms the forces again from them. A tile's row sums only take its
     // forces once the tile is done: that work (pending) runs in the middle
-    // of the next tile, while its divisions are under way.
+    // of the next tile, while its divisions are under way. The tile's first
+    // kAhead rows come from measured if given (see Ahead); if next >= 0,
+    // those of the tile with columns from next go to ahead.
     template <bool Keep, class Pending>
-    KERNEL_INLINE static void Inside(const TStepArrays &a, int i0, Reg g, int j, double *out,
-                                     Reg3 &col, Pending &&pending)
+    KERNEL_INLINE static void
+    Inside(const TStepArrays &a, int i0, Reg g, int j, double *out, Reg3 &col, Pending &&pending,
+           const Geometry *measured = nullptr, Geometry *ahead = nullptr, int next = -1)
     {
         const Reg px = V::Load(a.px + j), py = V::Load(a.py + j), pz = V::Load(a.pz + j);
         const Reg rj = V::Load(a.radius + j), mj = V::Load(a.mass + j);
@@ -182,15 +195,27 @@ template <class V> struct TileKernel {
         Geometry all[L];
 #pragma GCC unroll 8
         for (int r = 0; r < kAhead; ++r)
-            all[r] = geometry(r);
+            all[r] = measured ? measured[r] : geometry(r);
 #pragma GCC unroll 8
         for (int r = 0; r < L; ++r) {
             if (r + kAhead < L)
                 all[r + kAhead] = geometry(r + kAhead);
+            else if (next >= 0)
+                ahead[r + kAhead - L] = Ahead(a, i0 + r + kAhead - L, next);
             force(all[r], r);
             if (r == L / 2)
                 pending();
         }
+    }
+
+    // The pair vector of body i with the columns from j, as Inside measures
+    // it: the first rows of a row's next tile, measured while this one
+    // divides, so that the divider has work across the tiles' seam.
+    KERNEL_INLINE static Geometry Ahead(const TStepArrays &a, int i, int j)
+    {
+        return Measure(V::Set1(a.px[i]), V::Set1(a.py[i]), V::Set1(a.pz[i]), V::Set1(a.radius[i]),
+                       V::Load(a.px + j), V::Load(a.py + j), V::Load(a.pz + j),
+                       V::Load(a.radius + j));
     }
 
     // Adds the forces of the inside tile of rows i0 .. with columns j ..,
@@ -492,6 +517,8 @@ template <class V> struct TileKernel {
         // They live outside, so that everything here can stay in registers.
         KeptTiles &ks;
         int buf = 0;
+        // The first rows of the next inside tile, measured ahead.
+        Geometry ahead[kAhead > 0 ? kAhead : 1];
 
         // The first pass over the blocks from .. to - 1: the divisions of
         // their diagonal and end tiles, whose blocks' divisions overlap.
@@ -534,11 +561,15 @@ template <class V> struct TileKernel {
             AddDiagonal(scratch.Diagonal(i0), sum);
         }
         // The inside tile with columns from j; pending runs in its middle.
+        // Its first rows were measured ahead; it measures those of the tile
+        // with columns from next, if that is not past the inside tiles.
         template <class Pending> KERNEL_INLINE void Tile(int j, Pending &&pending)
         {
             Reg3 col;
             buf ^= 1;
-            Inside<false>(a, i0, g, j, ks.tile[buf], col, pending);
+            const int next = kAcross && j + L < insideEnd ? j + L : -1;
+            Inside<false>(a, i0, g, j, ks.tile[buf], col, pending,
+                          kAcross && j > i0 + L ? ahead : nullptr, ahead, next);
             StoreForces(a, j, col);
             lastKs = ks.tile[buf];
             lastJ = j;

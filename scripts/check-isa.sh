@@ -12,9 +12,9 @@ set -euo pipefail
 
 # The functions compiled for AVX2 or AVX-512 on purpose, each called only
 # after the processor check: the kernel's tables and arithmetic, the
-# benchmark's ceilings, the FMA test's AVX-512 half, and the vzeroupper the
+# benchmark's ceilings, the FMA test's AVX-512 and AVX2 halves, and the vzeroupper the
 # kernel issues once it knows the processor has AVX.
-allowed='^(void |long )?(TileKernel<|FmaArith<|stepkernel::|avx2::|avx512::|fmaarith::(Roots|Quotients)\(|ZeroUpperAvx\()'
+allowed='^(void |long )?(TileKernel<|FmaArith<|stepkernel::|avx2::|avx512::|fmaarith::(Roots|Quotients)(Avx2)?\(|ZeroUpperAvx\()'
 
 # Every function of one executable that holds an AVX instruction.
 wide_functions() {

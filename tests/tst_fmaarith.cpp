@@ -4,8 +4,11 @@
 // every lane, and the same overflow, division-by-zero and invalid flags, for
 // operands inside the range where the sequences are proved and outside it.
 //
-// The test itself is built for the baseline; the AVX-512 half lives in
-// fmaarith_avx512.cpp and is reached only once init() has found AVX-512.
+// Each test runs for both paths that have the sequences, AVX-512 and AVX2
+// with FMA, row by row; a processor without one skips its rows. The test
+// itself is built for the baseline; the halves live in fmaarith_avx512.cpp
+// and fmaarith_avx2.cpp and are reached only once their processor check has
+// said yes.
 //
 // The random runs take SIM_FMA_OPERANDS operands (and as many operand pairs)
 // from the environment; by default a few million, which CI runs. The long run
@@ -20,9 +23,20 @@
 #include <limits>
 #include <vector>
 
+#include "fmaarith_avx2.h"
 #include "fmaarith_avx512.h"
 
+// The instruction sets whose sequences are tested.
+enum class Isa { Avx512, Avx2 };
+Q_DECLARE_METATYPE(Isa)
+
 namespace {
+
+const Isa kIsas[] = {Isa::Avx512, Isa::Avx2};
+
+const char *IsaName(Isa isa) { return isa == Isa::Avx512 ? "AVX-512" : "AVX2"; }
+
+bool Has(Isa isa) { return isa == Isa::Avx512 ? fmaarith::HasAvx512() : fmaarith::HasAvx2Fma(); }
 
 using fmaarith::kLanes;
 constexpr double kLeast = 0x1p-900, kMost = 0x1p900;
@@ -87,37 +101,53 @@ struct Result {
     int flags = 0;
 };
 
-// Roots of xs, eight at a time, by the hardware or by the FMA sequence, into
-// out, whose storage the long runs reuse.
-void Roots(const std::vector<double> &xs, bool fma, Result &out)
+// Roots of xs on isa, a vector at a time, by the hardware or by the FMA
+// sequence, into out, whose storage the long runs reuse.
+void Roots(Isa isa, const std::vector<double> &xs, bool fma, Result &out)
 {
     out.bits.resize(xs.size());
-    out.flags = fmaarith::Roots(xs.data(), xs.size(), fma, out.bits.data());
+    const auto roots = isa == Isa::Avx512 ? fmaarith::Roots : fmaarith::RootsAvx2;
+    out.flags = roots(xs.data(), xs.size(), fma, out.bits.data());
 }
 
-Result Roots(const std::vector<double> &xs, bool fma)
+Result Roots(Isa isa, const std::vector<double> &xs, bool fma)
 {
     Result out;
-    Roots(xs, fma, out);
+    Roots(isa, xs, fma, out);
     return out;
 }
 
-// as[i] / bs[i] in the lanes of mask, eight at a time, by the hardware or by
-// the FMA sequence.
-void Quotients(const std::vector<double> &as, const std::vector<double> &bs, uint8_t mask, bool fma,
-               Result &out)
+// as[i] / bs[i] on isa in the lanes of mask (bit i % 8), a vector at a time,
+// by the hardware or by the FMA sequence.
+void Quotients(Isa isa, const std::vector<double> &as, const std::vector<double> &bs, uint8_t mask,
+               bool fma, Result &out)
 {
     out.bits.resize(as.size());
-    out.flags = fmaarith::Quotients(as.data(), bs.data(), as.size(), mask, fma, out.bits.data());
+    const auto quotients = isa == Isa::Avx512 ? fmaarith::Quotients : fmaarith::QuotientsAvx2;
+    out.flags = quotients(as.data(), bs.data(), as.size(), mask, fma, out.bits.data());
 }
 
-Result Quotients(const std::vector<double> &as, const std::vector<double> &bs, uint8_t mask,
-                 bool fma)
+Result Quotients(Isa isa, const std::vector<double> &as, const std::vector<double> &bs,
+                 uint8_t mask, bool fma)
 {
     Result out;
-    Quotients(as, bs, mask, fma, out);
+    Quotients(isa, as, bs, mask, fma, out);
     return out;
 }
+
+// One row per instruction set for each named case.
+template <class... Columns> void AddRows(const char *name, const Columns &...columns)
+{
+    for (Isa isa : kIsas)
+        ((QTest::addRow("%s: %s", IsaName(isa), name) << isa) << ... << columns);
+}
+
+// The row's instruction set, fetched; skips the row where the processor
+// lacks it.
+#define FETCH_ISA()                                                                                \
+    QFETCH(Isa, isa);                                                                              \
+    if (!Has(isa))                                                                                 \
+        QSKIP("This processor lacks the instruction set");
 
 // Where two results part, for the failure message.
 QString FirstDifference(const Result &got, const Result &want, const std::vector<double> &as,
@@ -147,24 +177,29 @@ void Pad(std::vector<double> &v, double with)
 class TestFmaArith : public QObject {
     Q_OBJECT
 private slots:
-    void init();
     void roots_data();
     void roots();
     void quotients_data();
     void quotients();
+    void maskedLanes_data() { IsaRows(); }
     void maskedLanes();
+    void randomRoots_data() { IsaRows(); }
     void randomRoots();
+    void randomQuotients_data() { IsaRows(); }
     void randomQuotients();
-};
 
-void TestFmaArith::init()
-{
-    if (!fmaarith::HasAvx512())
-        QSKIP("This processor has no AVX-512");
-}
+private:
+    static void IsaRows()
+    {
+        QTest::addColumn<Isa>("isa");
+        for (Isa isa : kIsas)
+            QTest::newRow(IsaName(isa)) << isa;
+    }
+};
 
 void TestFmaArith::roots_data()
 {
+    QTest::addColumn<Isa>("isa");
     QTest::addColumn<std::vector<double>>("xs");
     Random random{12345};
     std::vector<double> halfway, squares, allOnes, powers, ends, outside;
@@ -231,24 +266,26 @@ void TestFmaArith::roots_data()
                2.0};
     for (auto *v : {&halfway, &squares, &allOnes, &powers, &ends, &outside})
         Pad(*v, 1.0);
-    QTest::newRow("next to a midpoint") << halfway;
-    QTest::newRow("exact squares") << squares;
-    QTest::newRow("significands of all ones") << allOnes;
-    QTest::newRow("powers of two") << powers;
-    QTest::newRow("the range's ends") << ends;
-    QTest::newRow("outside the range") << outside;
+    AddRows("next to a midpoint", halfway);
+    AddRows("exact squares", squares);
+    AddRows("significands of all ones", allOnes);
+    AddRows("powers of two", powers);
+    AddRows("the range's ends", ends);
+    AddRows("outside the range", outside);
 }
 
 void TestFmaArith::roots()
 {
+    FETCH_ISA();
     QFETCH(std::vector<double>, xs);
-    const Result want = Roots(xs, false), got = Roots(xs, true);
+    const Result want = Roots(isa, xs, false), got = Roots(isa, xs, true);
     QVERIFY2(got.bits == want.bits && got.flags == want.flags,
              qPrintable(FirstDifference(got, want, xs)));
 }
 
 void TestFmaArith::quotients_data()
 {
+    QTest::addColumn<Isa>("isa");
     QTest::addColumn<std::vector<double>>("as");
     QTest::addColumn<std::vector<double>>("bs");
     Random random{777};
@@ -342,19 +379,21 @@ void TestFmaArith::quotients_data()
         Pad(*v, 1.0);
     for (auto *v : {&hb, &eb, &ob, &pb, &nb, &xb})
         Pad(*v, 1.0);
-    QTest::newRow("next to a midpoint") << ha << hb;
-    QTest::newRow("exact quotients") << ea << eb;
-    QTest::newRow("significands of all ones, powers of two") << oa << ob;
-    QTest::newRow("the range's ends") << pa << pb;
-    QTest::newRow("zero dividends") << na << nb;
-    QTest::newRow("outside the range") << xa << xb;
+    AddRows("next to a midpoint", ha, hb);
+    AddRows("exact quotients", ea, eb);
+    AddRows("significands of all ones, powers of two", oa, ob);
+    AddRows("the range's ends", pa, pb);
+    AddRows("zero dividends", na, nb);
+    AddRows("outside the range", xa, xb);
 }
 
 void TestFmaArith::quotients()
 {
+    FETCH_ISA();
     QFETCH(std::vector<double>, as);
     QFETCH(std::vector<double>, bs);
-    const Result want = Quotients(as, bs, 0xFF, false), got = Quotients(as, bs, 0xFF, true);
+    const Result want = Quotients(isa, as, bs, 0xFF, false);
+    const Result got = Quotients(isa, as, bs, 0xFF, true);
     QVERIFY2(got.bits == want.bits && got.flags == want.flags,
              qPrintable(FirstDifference(got, want, as, &bs)));
 }
@@ -363,12 +402,13 @@ void TestFmaArith::maskedLanes()
 {
     // Lanes left out hold +0 and raise nothing, whatever their operands; the
     // others are the hardware's, in range or not.
+    FETCH_ISA();
     const double inf = std::numeric_limits<double>::infinity();
     const std::vector<double> as = {1.0, 0.0, -3.0, 1.0, inf, 7.0, -0.0, 0x1p1000};
     const std::vector<double> bs = {0.0, 0.0, 2.0, -inf, inf, 3.0, 5.0, 0x1p-100};
     for (unsigned mask : {0x00u, 0x24u, 0x64u, 0xA5u, 0xFFu}) {
-        const Result want = Quotients(as, bs, uint8_t(mask), false);
-        const Result got = Quotients(as, bs, uint8_t(mask), true);
+        const Result want = Quotients(isa, as, bs, uint8_t(mask), false);
+        const Result got = Quotients(isa, as, bs, uint8_t(mask), true);
         QVERIFY2(got.bits == want.bits && got.flags == want.flags,
                  qPrintable(QString("mask %1: ").arg(mask, 2, 16) +
                             FirstDifference(got, want, as, &bs)));
@@ -378,6 +418,7 @@ void TestFmaArith::maskedLanes()
 void TestFmaArith::randomRoots()
 {
     // Every exponent of the range, significands of every length.
+    FETCH_ISA();
     const long total = OperandsFromEnvironment(4000000);
     Random random{2024};
     std::vector<double> xs(1 << 16);
@@ -385,8 +426,8 @@ void TestFmaArith::randomRoots()
     for (long done = 0; done < total; done += long(xs.size())) {
         for (double &x : xs)
             x = random.Positive(-900, 899);
-        Roots(xs, false, want);
-        Roots(xs, true, got);
+        Roots(isa, xs, false, want);
+        Roots(isa, xs, true, got);
         QVERIFY2(got.bits == want.bits && got.flags == want.flags,
                  qPrintable(FirstDifference(got, want, xs)));
     }
@@ -395,6 +436,7 @@ void TestFmaArith::randomRoots()
 void TestFmaArith::randomQuotients()
 {
     // Every exponent of the range for both, so the quotients span theirs.
+    FETCH_ISA();
     const long total = OperandsFromEnvironment(4000000);
     Random random{4048};
     std::vector<double> as(1 << 16), bs(as.size());
@@ -404,8 +446,8 @@ void TestFmaArith::randomQuotients()
             as[i] = (random.Next() & 1 ? -1.0 : 1.0) * random.Positive(-450, 449);
             bs[i] = random.Positive(-450, 449);
         }
-        Quotients(as, bs, 0xFF, false, want);
-        Quotients(as, bs, 0xFF, true, got);
+        Quotients(isa, as, bs, 0xFF, false, want);
+        Quotients(isa, as, bs, 0xFF, true, got);
         QVERIFY2(got.bits == want.bits && got.flags == want.flags,
                  qPrintable(FirstDifference(got, want, as, &bs)));
     }

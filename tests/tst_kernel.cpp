@@ -6,6 +6,7 @@
 // the same bits, and a failing step, in any thread's share or in the move,
 // must leave the same last whole step behind.
 #include "core/stepkernel.h"
+#include "core/stepkernel_choice.h"
 #include "core/universe.h"
 #include "literalstep.h"
 #include "platform/errors.h"
@@ -135,7 +136,8 @@ std::vector<BodyState> RandomSystem(int n, unsigned seed)
 const TStepPath kPaths[] = {TStepPath::Scalar, TStepPath::Avx2, TStepPath::Avx512};
 const int kThreadCounts[] = {1, 2, 3, 4};
 
-// Every path with the divider, and AVX-512 with each of its FMA arithmetics.
+// Every path with the divider, and the vector paths with each of their FMA
+// arithmetics.
 struct PathArith {
     TStepPath path;
     TStepArith arith;
@@ -149,7 +151,7 @@ std::vector<PathArith> PathAriths()
             const TStepArith arith = TStepArith(k);
             if (arith == TStepArith::Divider)
                 all.push_back({path, arith, StepPathName(path)});
-            else if (path == TStepPath::Avx512)
+            else if (path != TStepPath::Scalar)
                 all.push_back({path, arith,
                                QByteArray(StepPathName(path)) + " with " + StepArithName(arith)});
         }
@@ -189,6 +191,10 @@ private slots:
     void matchesLiteralStep();
     void failingStepLeavesLastWholeStep_data();
     void failingStepLeavesLastWholeStep();
+    void choiceByTiming_data();
+    void choiceByTiming();
+    void staleChoiceTimedAgain_data();
+    void staleChoiceTimedAgain();
 
 private:
     TStepPath m_defaultPath = TStepPath::Scalar;
@@ -364,6 +370,86 @@ void TestKernel::failingStepLeavesLastWholeStep()
     for (int s = 0; s < 20; ++s)
         LiteralStep(*reference.universe, 2000.0);
     QVERIFY(Bits(*after.universe) == Bits(*reference.universe));
+}
+
+using stepkernel::TTimedChoice;
+using Paces = QList<double>;
+
+// A thread choice for 200 bodies timed with one thread's chunks at one (a
+// step's seconds in each round) and two threads' at two, in turns.
+TTimedChoice TimedThreads(const Paces &one, const Paces &two)
+{
+    TTimedChoice choice;
+    const int steps = 20;
+    if (!choice.NeedsTiming(200, &choice))
+        return choice;
+    for (int round = 0; round < stepkernel::kTimedRounds; ++round)
+        for (const Paces *way : {&one, &two}) {
+            const int w = choice.Turn(2);
+            if (way != (w == 0 ? &one : &two))
+                qFatal("the ways are timed out of turn");
+            choice.Timed(2, (*way)[round] * steps, steps, stepkernel::kThreadMargin);
+        }
+    return choice;
+}
+
+void TestKernel::choiceByTiming_data()
+{
+    QTest::addColumn<Paces>("one");
+    QTest::addColumn<Paces>("two");
+    QTest::addColumn<int>("chosen");
+    QTest::newRow("two threads clearly faster")
+        << Paces{1.0, 1.0, 1.0} << Paces{0.7, 0.7, 0.7} << 1;
+    QTest::newRow("two threads clearly slower")
+        << Paces{1.0, 1.0, 1.0} << Paces{1.6, 1.5, 1.7} << 0;
+    // Within the margin one thread keeps the other core free.
+    QTest::newRow("two threads 2 % faster") << Paces{1.0, 1.0, 1.0} << Paces{0.98, 0.98, 0.98} << 0;
+    QTest::newRow("two threads 5 % faster") << Paces{1.0, 1.0, 1.0} << Paces{0.95, 0.95, 0.95} << 1;
+    // One lucky chunk of two threads does not decide, nor one interrupted
+    // chunk of one thread: the medians do.
+    QTest::newRow("one lucky chunk") << Paces{1.0, 1.0, 1.0} << Paces{1.3, 0.5, 1.2} << 0;
+    QTest::newRow("one interrupted chunk") << Paces{1.0, 3.0, 1.0} << Paces{1.2, 1.1, 1.3} << 0;
+}
+
+void TestKernel::choiceByTiming()
+{
+    QFETCH(Paces, one);
+    QFETCH(Paces, two);
+    QFETCH(int, chosen);
+    TTimedChoice choice = TimedThreads(one, two);
+    QVERIFY(!choice.Timing());
+    QCOMPARE(choice.chosen, chosen);
+    // Once chosen it holds for the same system, and is timed again for
+    // another.
+    QVERIFY(!choice.NeedsTiming(200, &choice));
+    QVERIFY(choice.NeedsTiming(201, &choice));
+}
+
+void TestKernel::staleChoiceTimedAgain_data()
+{
+    // Two threads chosen at a pace of 0.7; then chunks at these paces as the
+    // run goes on: the chunk at which the choice is timed again, or -1.
+    QTest::addColumn<Paces>("chunks");
+    QTest::addColumn<int>("stale");
+    QTest::newRow("pace kept") << Paces{0.7, 0.72, 0.69, 0.7, 0.71, 0.7} << -1;
+    QTest::newRow("cores placed apart") << Paces{0.7, 1.4, 1.4, 1.4, 1.4, 1.4} << 4;
+    QTest::newRow("a few slow chunks") << Paces{1.4, 1.4, 1.4, 0.7, 1.4, 1.4, 1.4} << -1;
+    QTest::newRow("a little slower") << Paces{0.78, 0.78, 0.78, 0.78, 0.78, 0.78} << -1;
+}
+
+void TestKernel::staleChoiceTimedAgain()
+{
+    QFETCH(Paces, chunks);
+    QFETCH(int, stale);
+    TTimedChoice choice = TimedThreads({1.0, 1.0, 1.0}, {0.7, 0.7, 0.7});
+    QCOMPARE(choice.chosen, 1);
+    int timedAgain = -1;
+    for (int k = 0; k < chunks.size() && timedAgain < 0; ++k)
+        if (!choice.Watched(chunks[k] * 10, 10))
+            timedAgain = k;
+    QCOMPARE(timedAgain, stale);
+    // A stale choice is timed again even for the same system.
+    QCOMPARE(choice.NeedsTiming(200, &choice), stale >= 0);
 }
 
 QTEST_MAIN(TestKernel)

@@ -93,9 +93,10 @@ void TestReference::sameBitsEverywhere_data()
     QTest::newRow("own choice") << false << TStepPath::Scalar << TStepArith::Divider;
     for (TStepPath path : {TStepPath::Scalar, TStepPath::Avx2, TStepPath::Avx512})
         QTest::addRow("%s", StepPathName(path)) << true << path << TStepArith::Divider;
-    for (TStepArith arith : {TStepArith::FmaRoot, TStepArith::FmaQuotients, TStepArith::Fma})
-        QTest::addRow("AVX-512 with %s", StepArithName(arith))
-            << true << TStepPath::Avx512 << arith;
+    for (TStepPath path : {TStepPath::Avx2, TStepPath::Avx512})
+        for (TStepArith arith : {TStepArith::FmaRoot, TStepArith::FmaQuotients, TStepArith::Fma})
+            QTest::addRow("%s with %s", StepPathName(path), StepArithName(arith))
+                << true << path << arith;
 }
 
 void TestReference::sameBitsEverywhere()
