@@ -1,11 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // What a tick costs with each integrator: Euler against leapfrog at 200
 // bodies (the same ten thousand steps, one force evaluation each), each
-// example's IAS15 tick against its Euler tick, and IAS15 on a star with 999
-// small bodies, a day a tick, and each integrator with merging on against
-// off (build/bench/bench_integrators collisions for that alone). Wall-clock medians of runs taken
-// in turns, so that a busy machine slows both sides of a ratio alike. Run by hand:
-// build/bench/bench_integrators.
+// example's IAS15 tick against its Euler tick, IAS15 on a star with 999 small
+// bodies for a hundred days, a day a tick, and each integrator with merging
+// on against off. Wall-clock medians of runs taken in turns, so that a busy
+// machine slows both sides of a ratio alike. Run by hand:
+// build/bench/bench_integrators, or with the names of parts to run alone
+// (leapfrog, examples, belt, collisions).
 #include "core/stepkernel.h"
 #include "core/tick.h"
 #include "core/universe.h"
@@ -178,23 +179,30 @@ void ExamplesIas15()
     }
 }
 
+// A hundred days of the belt, a day a tick, from the start each time: the
+// median of runs, and of its ticks.
 void BeltIas15()
 {
-    std::printf("\nIAS15, a star and 999 bodies of 1e18 kg between 1 and 5 AU, a day a tick:\n");
-    World w;
-    PlaceBelt(w);
-    w.u->FIntegrator = TIntegrator::IAS15;
-    double start = WallNow();
-    w.u->AdvanceTick(w.u->FTimeScale);
-    std::printf("  first tick (no state yet)  %8.2f ms\n", (WallNow() - start) * 1e3);
-    std::vector<double> t;
-    for (int k = 0; k < 30; ++k) {
-        start = WallNow();
-        w.u->AdvanceTick(w.u->FTimeScale);
-        t.push_back(WallNow() - start);
+    std::printf("\nIAS15, a star and 999 bodies of 1e18 kg between 1 and 5 AU, a hundred "
+                "ticks of a day:\n");
+    std::vector<double> runs, ticks;
+    for (int r = 0; r < 5; ++r) {
+        World w;
+        PlaceBelt(w);
+        w.u->FIntegrator = TIntegrator::IAS15;
+        const double start = WallNow();
+        for (int k = 0; k < 100; ++k) {
+            const double tick = WallNow();
+            w.u->AdvanceTick(w.u->FTimeScale);
+            ticks.push_back(WallNow() - tick);
+        }
+        runs.push_back(WallNow() - start);
     }
-    std::printf("  later ticks, median        %8.2f ms (largest %.2f ms)\n", Median(t) * 1e3,
-                *std::max_element(t.begin(), t.end()) * 1e3);
+    std::printf("  a hundred days, median of 5  %8.3f s  (a tick: median %.2f ms, largest %.2f "
+                "ms)\n",
+                Median(runs), Median(ticks) * 1e3,
+                *std::max_element(ticks.begin(), ticks.end()) * 1e3);
+    std::fflush(stdout);
 }
 
 // Each integrator's tick at 200 bodies with merging on against off: what
@@ -243,14 +251,16 @@ int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     std::printf("Step path: %s\n\n", StepPathName(StepPath()));
-    // "collisions" alone runs only that comparison.
-    if (argc > 1 && QByteArray(argv[1]) == "collisions") {
-        CollisionsCost();
-        return 0;
-    }
-    EulerAgainstLeapfrog();
-    ExamplesIas15();
-    BeltIas15();
-    CollisionsCost();
+    const std::pair<const char *, void (*)()> parts[] = {{"leapfrog", EulerAgainstLeapfrog},
+                                                         {"examples", ExamplesIas15},
+                                                         {"belt", BeltIas15},
+                                                         {"collisions", CollisionsCost}};
+    // Parts named on the command line alone, or all.
+    QStringList named;
+    for (int i = 1; i < argc; ++i)
+        named << argv[i];
+    for (const auto &[name, part] : parts)
+        if (named.isEmpty() || named.contains(name))
+            part();
     return 0;
 }

@@ -68,6 +68,8 @@ public:
     TStepWatch Watch();
     // Whether a contact waits for Merge.
     bool Pending() const { return m_pending; }
+    // The step Touched found a contact in is taken back: none waits.
+    void Forget() { m_pending = false; }
     // Merges the bodies that touched in the step Touched found, at their
     // state in a, which is that step's end, time seconds into the tick;
     // g weighs the energies. The merged bodies leave a, the others keep

@@ -432,7 +432,8 @@ TUniverseState THistory::Capture(const TUniverse &u, const TUniverseState *previ
 
 int64_t THistory::EntryBytes(const TUniverseState &state, const TUniverseState *previous) const
 {
-    int64_t bytes = int64_t(sizeof(Entry)) + int64_t(state.bodies.capacity() * sizeof(TBodyState));
+    int64_t bytes = int64_t(sizeof(Entry)) + int64_t(state.bodies.capacity() * sizeof(TBodyState)) +
+                    state.integratorState.Bytes();
     auto text = [](const QString &t) { return int64_t(t.capacity()) * 2; };
     // Texts the copy before holds too are shared, and counted there.
     auto shared = [](const QString &a, const QString &b) { return a.constData() == b.constData(); };

@@ -67,6 +67,12 @@ constexpr TRadau kRadau = MakeRadau();
 constexpr double kX[7] = {1.0 / 6, 1.0 / 12, 1.0 / 20, 1.0 / 30, 1.0 / 42, 1.0 / 56, 1.0 / 72};
 constexpr double kV[7] = {1.0 / 2, 1.0 / 3, 1.0 / 4, 1.0 / 5, 1.0 / 6, 1.0 / 7, 1.0 / 8};
 
+// Whether the size values at a are those of b, bit for bit.
+bool Same(const double *a, const std::vector<double> &b, size_t size)
+{
+    return b.size() == size && std::memcmp(a, b.data(), size * sizeof(double)) == 0;
+}
+
 // a + b as the rounded sum s and its rounding error.
 inline void TwoSum(double a, double b, double &s, double &error)
 {
@@ -248,66 +254,120 @@ bool TIas15::Tick(TStepArrays &a, TIntegratorState &state, double g, double seco
 {
     Load(a);
     m_g = g;
-    double proposal = Resume(state, seconds);
+    TRun run = Resume(state, seconds);
     TPollClock clock(poll);
-    if (!Advance(seconds, proposal, clock, a, contacts))
+    if (!Advance(seconds, run, clock, a, contacts))
         return false;
-    Keep(a, state, proposal);
+    if (run.time == seconds)
+        Put(a);
+    else
+        PutWithin(a, 1.0 + (seconds - run.time) / m_lastStep);
+    Keep(a, state, run, seconds);
     return true;
 }
 
-double TIas15::Resume(const TIntegratorState &state, double seconds)
+TIas15::TRun TIas15::Resume(const TIntegratorState &state, double seconds)
 {
     const size_t coords = 3 * size_t(m_n);
     const std::vector<double> &x = m_x, &v = m_v;
-    // What the last tick left, where the bodies still are as it left them.
-    const bool carried = state.b.size() == 7 * coords && state.x.size() == coords &&
-                         state.v.size() == coords && state.xError.size() == coords &&
-                         state.vError.size() == coords && state.a.size() == coords;
-    bool samePositions = false;
-    if (carried) {
-        for (size_t k = 0; k < coords; ++k) {
-            m_xError[k] =
-                std::memcmp(&x[k], &state.x[k], sizeof(double)) == 0 ? state.xError[k] : 0.0;
-            m_vError[k] =
-                std::memcmp(&v[k], &state.v[k], sizeof(double)) == 0 ? state.vError[k] : 0.0;
-        }
-        samePositions = std::memcmp(x.data(), state.x.data(), coords * sizeof(double)) == 0;
+    auto sized = [](const std::vector<double> &v, size_t size) { return v.size() == size; };
+    const bool carried = sized(state.b, 7 * coords) && sized(state.x, coords) &&
+                         sized(state.v, coords) && sized(state.xError, coords) &&
+                         sized(state.vError, coords) && sized(state.a, coords);
+    const bool ahead = state.ahead != 0.0;
+    // The step to try: the one the last tick proposed, in this tick's
+    // direction, or the whole tick. A run that starts afresh may step past
+    // the tick's end.
+    TRun run{carried && state.step != 0.0 ? std::copysign(state.step, seconds) : seconds, 0.0,
+             !carried};
+    if (carried && AsGiven(state) &&
+        (!ahead || (sized(state.startX, coords) && sized(state.startV, coords) &&
+                    sized(state.startA, coords) && (state.ahead > 0) == (seconds > 0)))) {
+        // The run goes on where the last step ended.
+        m_x = state.x, m_v = state.v, m_xError = state.xError, m_vError = state.vError;
+        m_a0 = state.a;
+        m_bLast = state.b;
+        m_lastStep = state.lastStep;
+        if (ahead)
+            m_startX = state.startX, m_startV = state.startV, m_startA = state.startA;
+        run.time = state.ahead;
+        run.pastEnd = true;
+        return run;
+    }
+
+    // The bodies were touched: they will likely be again by the next tick
+    // (the camera moves them every frame), so this tick's steps end on its
+    // end. What stays of the run: the rounding errors of coordinates found
+    // as it left them, and its last expansion, as a first guess.
+    const bool onEnd = carried && !ahead;
+    for (size_t k = 0; k < coords; ++k) {
+        m_xError[k] =
+            onEnd && std::memcmp(&x[k], &state.x[k], sizeof(double)) == 0 ? state.xError[k] : 0.0;
+        m_vError[k] =
+            onEnd && std::memcmp(&v[k], &state.v[k], sizeof(double)) == 0 ? state.vError[k] : 0.0;
+    }
+    if (onEnd) {
         m_bLast = state.b;
         m_lastStep = state.lastStep;
     } else {
-        std::fill(m_xError.begin(), m_xError.end(), 0.0);
-        std::fill(m_vError.begin(), m_vError.end(), 0.0);
         std::fill(m_bLast.begin(), m_bLast.end(), 0.0);
         m_lastStep = 0;
     }
-    if (samePositions)
+    // The accelerations stand where only velocities changed.
+    if (onEnd && SameField(state))
         m_a0 = state.a;
     else
         Accelerations(x.data(), m_a0.data());
-
-    // The step to try: the one the last tick proposed, in this tick's
-    // direction, or the whole tick.
-    return carried && state.step != 0.0 ? std::copysign(state.step, seconds) : seconds;
+    return run;
 }
 
-bool TIas15::Advance(double seconds, double &proposal, TPollClock &clock, TStepArrays &a,
+bool TIas15::SameField(const TIntegratorState &state) const
+{
+    const size_t n = size_t(m_n);
+    return Same(m_x.data(), state.givenX, 3 * n) && Same(m_k.mass, state.givenMass, n) &&
+           Same(m_k.radius, state.givenRadius, n) &&
+           std::memcmp(&m_g, &state.gravity, sizeof m_g) == 0;
+}
+
+bool TIas15::AsGiven(const TIntegratorState &state) const
+{
+    return SameField(state) && Same(m_v.data(), state.givenV, 3 * size_t(m_n));
+}
+
+double TIas15::StepToTry(double seconds, const TRun &run, bool &last)
+{
+    last = false;
+    if (run.pastEnd)
+        return run.proposal;
+    // The tick ends exactly at seconds: the last step takes what is left,
+    // and the one before it half of what is left where a whole step would
+    // leave only a sliver.
+    const double remaining = seconds - run.time;
+    if (std::fabs(remaining) <= std::fabs(run.proposal)) {
+        last = true;
+        return remaining;
+    }
+    if (std::fabs(remaining) < 2 * std::fabs(run.proposal))
+        return remaining * 0.5;
+    return run.proposal;
+}
+
+bool TIas15::Advance(double seconds, TRun &run, TPollClock &clock, TStepArrays &a,
                      TContacts *contacts)
 {
-    double t = 0, done = 0;
+    double &t = run.time, &proposal = run.proposal;
+    auto reached = [&] { return std::fabs(t) >= std::fabs(seconds); };
+    // The last tick's last step may have run past this one's end too; where
+    // it ended right on it, the forces there are still to be had.
+    if (run.pastEnd && reached()) {
+        if (t == seconds)
+            Accelerations(m_x.data(), m_at.data());
+        return true;
+    }
+    double done = t / seconds;
     for (;;) {
-        // The tick ends exactly at seconds: the last step takes what is left,
-        // and the one before it half of what is left where a whole step would
-        // leave only a sliver.
-        const double remaining = seconds - t;
-        double dt = proposal;
         bool last = false;
-        if (std::fabs(remaining) <= std::fabs(proposal)) {
-            dt = remaining;
-            last = true;
-        } else if (std::fabs(remaining) < 2 * std::fabs(proposal)) {
-            dt = remaining * 0.5;
-        }
+        double dt = StepToTry(seconds, run, last);
         const double basis = proposal;
         bool cut = dt != proposal;
         double ratio = 0;
@@ -326,22 +386,36 @@ bool TIas15::Advance(double seconds, double &proposal, TPollClock &clock, TStepA
             last = false;
             cut = false;
         }
-        if (contacts)
-            m_before = m_x;
+        if (contacts || run.pastEnd)
+            KeepStart();
         Finish(dt);
         Accelerations(m_x.data(), m_a0.data());
         if (const unsigned raised = fp::Raised())
             fp::ThrowRaised(raised);
+        const bool touched = contacts && Touched(*contacts);
+        if (touched && run.pastEnd && std::fabs(t + dt) > std::fabs(seconds)) {
+            // A merge belongs to the end of the step that made it, which must
+            // lie within the tick: this step is taken again, ending on the
+            // tick's end, and finds the contact where it lies within.
+            contacts->Forget();
+            TakeBackStep();
+            run.pastEnd = false;
+            continue;
+        }
         m_bLast.swap(m_b);
         m_lastStep = dt;
-        if (contacts && Touched(*contacts))
+        if (touched)
             MergeAt(a, *contacts, t + dt);
         // A step cut short to end the tick grows from the step it stood for.
         proposal = std::copysign(
             std::min(std::fabs(dt) * ratio, std::fabs(cut ? basis : dt) / kSafety), seconds);
-        if (last)
+        if (last) {
+            t = seconds;
             return true;
+        }
         t += dt;
+        if (run.pastEnd && reached())
+            return true;
         done = t / seconds;
         if (!clock.Go(done))
             return false;
@@ -351,7 +425,7 @@ bool TIas15::Advance(double seconds, double &proposal, TPollClock &clock, TStepA
 bool TIas15::Touched(TContacts &contacts) const
 {
     const size_t n = size_t(m_n);
-    const double *x0 = m_before.data(), *x1 = m_x.data();
+    const double *x0 = m_startX.data(), *x1 = m_x.data();
     return contacts.TouchedLong(m_n, x0, x0 + n, x0 + 2 * n, x1, x1 + n, x1 + 2 * n, m_k.radius);
 }
 
@@ -382,18 +456,80 @@ void TIas15::Put(TStepArrays &a) const
     }
 }
 
-void TIas15::Keep(TStepArrays &a, TIntegratorState &state, double proposal) const
+void TIas15::KeepStart()
 {
-    const std::vector<double> &x = m_x, &v = m_v;
-    Put(a);
-    state.step = proposal;
+    m_startX = m_x, m_startV = m_v, m_startA = m_a0;
+    m_startXError = m_xError, m_startVError = m_vError;
+}
+
+void TIas15::TakeBackStep()
+{
+    m_x = m_startX, m_v = m_startV, m_a0 = m_startA;
+    m_xError = m_startXError, m_vError = m_startVError;
+}
+
+void TIas15::PutWithin(TStepArrays &a, double h)
+{
+    const size_t n = size_t(m_n), coords = 3 * n;
+    const double *b[7];
+    for (int j = 0; j < 7; ++j)
+        b[j] = m_bLast.data() + size_t(j) * coords;
+    const double dth = m_lastStep * h;
+    const double *x0 = m_startX.data(), *v0 = m_startV.data(), *a0 = m_startA.data();
+    double *v[3] = {a.vx, a.vy, a.vz};
+    for (size_t k = 0; k < coords; ++k) {
+        // As the corrector's substeps are placed, and their velocities.
+        double sx = b[6][k] * kX[6], sv = b[6][k] * kV[6];
+        for (int j = 5; j >= 0; --j) {
+            sx = sx * h + b[j][k] * kX[j];
+            sv = sv * h + b[j][k] * kV[j];
+        }
+        sx = sx * h + a0[k] * 0.5;
+        sv = sv * h + a0[k];
+        m_xp[k] = x0[k] + (dth * v0[k] + dth * dth * sx);
+        v[k / n][k % n] = v0[k] + dth * sv;
+    }
+    Accelerations(m_xp.data(), m_at.data());
+    if (const unsigned raised = fp::Raised())
+        fp::ThrowRaised(raised);
+    std::memcpy(a.px, m_xp.data(), n * sizeof(double));
+    std::memcpy(a.py, m_xp.data() + n, n * sizeof(double));
+    std::memcpy(a.pz, m_xp.data() + 2 * n, n * sizeof(double));
+    std::memcpy(a.fx, m_k.fx, n * sizeof(double));
+    std::memcpy(a.fy, m_k.fy, n * sizeof(double));
+    std::memcpy(a.fz, m_k.fz, n * sizeof(double));
+}
+
+void TIas15::Keep(const TStepArrays &a, TIntegratorState &state, const TRun &run,
+                  double seconds) const
+{
+    const size_t n = size_t(m_n);
+    state.step = run.proposal;
     state.lastStep = m_lastStep;
+    state.ahead = run.time == seconds ? 0.0 : run.time - seconds;
     state.b = m_bLast;
-    state.x = x;
-    state.v = v;
+    state.x = m_x;
+    state.v = m_v;
     state.xError = m_xError;
     state.vError = m_vError;
     state.a = m_a0;
+    if (state.ahead != 0.0) {
+        state.startX = m_startX, state.startV = m_startV, state.startA = m_startA;
+    } else {
+        for (auto *s : {&state.startX, &state.startV, &state.startA})
+            s->clear();
+    }
+    auto blocks = [n](std::vector<double> &to, const double *x, const double *y, const double *z) {
+        to.resize(3 * n);
+        std::copy(x, x + n, to.begin());
+        std::copy(y, y + n, to.begin() + std::ptrdiff_t(n));
+        std::copy(z, z + n, to.begin() + std::ptrdiff_t(2 * n));
+    };
+    blocks(state.givenX, a.px, a.py, a.pz);
+    blocks(state.givenV, a.vx, a.vy, a.vz);
+    state.givenMass.assign(m_k.mass, m_k.mass + n);
+    state.givenRadius.assign(m_k.radius, m_k.radius + n);
+    state.gravity = m_g;
 }
 
 bool AdvanceIas15(TStepArrays &a, double g, double seconds, TIntegratorState &state, TIas15 &work,

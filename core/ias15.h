@@ -30,14 +30,21 @@ public:
     static constexpr int kIterations = 12;
 
     // Advances the bodies of a by seconds (either sign) with gravitational
-    // constant g, continuing from state, and ends exactly at that time. On
-    // success a holds the positions and velocities at the end and the forces
-    // there, state what the next tick needs, and the call returns true. A
-    // poll that answers false abandons the tick: false, a and state
-    // untouched. A floating-point error throws EMathError, a and state
-    // untouched. The caller clears the floating-point flags before the call.
-    // With contacts, bodies that touch in a step merge at its end
-    // (core/collisions.h), and a then holds the survivors.
+    // constant g, continuing from state. On success a holds the positions
+    // and velocities at the tick's end and the forces there, state what the
+    // next tick needs, and the call returns true. A poll that answers false
+    // abandons the tick: false, a and state untouched. A floating-point error
+    // throws EMathError, a and state untouched. The caller clears the
+    // floating-point flags before the call.
+    //
+    // Where the bodies are as the last tick left them, the steps go on from
+    // where that tick's last step ended, and the last step of this one may
+    // run past its end: the bodies are then given the tick's end from that
+    // step's expansion. Where they are not (the camera moved them, an edit
+    // changed them), the steps start from the bodies and end on the tick's
+    // end. With contacts, bodies that touch in a step merge at its end
+    // (core/collisions.h), which lies within the tick, and a then holds the
+    // survivors.
     bool Tick(TStepArrays &a, TIntegratorState &state, double g, double seconds,
               const TTickPoll &poll, TContacts *contacts = nullptr);
 
@@ -46,14 +53,25 @@ private:
     // blocks of n (x, y, z), the masses, and the kernel's arrays for the
     // forces.
     void Load(const TStepArrays &a);
-    // Takes up what the last tick left in state where the bodies are still
-    // as it left them, and starts afresh elsewhere; returns the first step
-    // to try.
-    double Resume(const TIntegratorState &state, double seconds);
-    // The steps to the tick's end, from a first try of proposal, which ends
-    // as the step the next tick tries; false if the poll abandoned the tick.
-    bool Advance(double seconds, double &proposal, TPollClock &clock, TStepArrays &a,
-                 TContacts *contacts);
+    // Where a tick's steps stand: the step to try next, the time its steps
+    // have reached, s into the tick, and whether the last may run past the
+    // tick's end.
+    struct TRun {
+        double proposal = 0, time = 0;
+        bool pastEnd = false;
+    };
+    // Takes up the run the last tick left where the bodies are as it gave
+    // them, and otherwise starts from the bodies, on what it can keep.
+    TRun Resume(const TIntegratorState &state, double seconds);
+    // Whether the bodies in hand are those state gave, under the same
+    // gravitational constant, bit for bit; SameField, but for their
+    // velocities.
+    bool AsGiven(const TIntegratorState &state) const;
+    bool SameField(const TIntegratorState &state) const;
+    // The step run tries next, and whether it ends the tick.
+    static double StepToTry(double seconds, const TRun &run, bool &last);
+    // The steps to the tick's end; false if the poll abandoned the tick.
+    bool Advance(double seconds, TRun &run, TPollClock &clock, TStepArrays &a, TContacts *contacts);
     // Whether the step just made brought bodies into contact.
     bool Touched(TContacts &contacts) const;
     // Merges them, time seconds into the tick, and goes on with the merged
@@ -61,10 +79,11 @@ private:
     void MergeAt(TStepArrays &a, TContacts &contacts, double time);
     // The bodies in hand into a: positions, velocities and forces.
     void Put(TStepArrays &a) const;
-    // The tick's end into a and state.
-    void Keep(TStepArrays &a, TIntegratorState &state, double proposal) const;
-    // The expansion b (and g) for a step of dt, extrapolated from the last
-    // step's, or zero without one.
+    // The bodies at share h of the last step into a, from its expansion,
+    // with the forces there.
+    void PutWithin(TStepArrays &a, double h);
+    // The run into state, with what a was given.
+    void Keep(const TStepArrays &a, TIntegratorState &state, const TRun &run, double seconds) const;
     // The accelerations at positions pos, through the step kernel; the
     // kernel's forces are left in m_k.
     void Accelerations(const double *pos, double *acc);
@@ -78,6 +97,9 @@ private:
     // The positions and velocities at the step's end, with their rounding
     // errors carried.
     void Finish(double dt);
+    // Keeps where the step about to be finished starts; puts it back.
+    void KeepStart();
+    void TakeBackStep();
 
     int m_n = 0;
     double m_g = 0;
@@ -94,7 +116,9 @@ private:
     // Newton form over the substeps (seven blocks each), and the last
     // step's b with its size.
     std::vector<double> m_b, m_gn, m_bLast;
-    // With contacts watched: the positions at the step's start.
-    std::vector<double> m_before;
+    // Where the last step started, while steps may run past a tick's end
+    // or contacts are watched: positions, velocities, accelerations and the
+    // rounding errors.
+    std::vector<double> m_startX, m_startV, m_startA, m_startXError, m_startVError;
     double m_lastStep = 0;
 };

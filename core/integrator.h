@@ -17,6 +17,7 @@
 #include "core/stepkernel.h"
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -30,17 +31,46 @@ enum class TIntegrator { Euler, Leapfrog, IAS15 };
 // with the very bits it gave the first time. An empty state starts afresh.
 // Only IAS15 keeps anything: per coordinate (three blocks of one per body,
 // x then y then z, in list order), what the last tick left.
+//
+// IAS15's steps need not end where a tick does: where nothing touched the
+// bodies between ticks, its last step may have run past the tick's end, and
+// the bodies were given the tick's end from that step's expansion. The run
+// itself goes on from the step's end.
 struct TIntegratorState {
     // The step IAS15 tries next and the size of its last step, s; 0 before
     // the first.
     double step = 0, lastStep = 0;
+    // How far the last step ran past the tick's end, s, in the run's
+    // direction; 0 where it ended on it.
+    double ahead = 0;
     // The last step's expansion of the accelerations over that step: seven
     // blocks of coefficients, the basis of the next step's prediction.
     std::vector<double> b;
-    // The positions and velocities the last tick left, their rounding errors
-    // still to be added (compensated summation), and the accelerations there.
-    // A body found elsewhere (the camera moved it) starts its errors afresh.
+    // The positions and velocities where the last step ended, their rounding
+    // errors still to be added (compensated summation), and the accelerations
+    // there.
     std::vector<double> x, v, xError, vError, a;
+    // Where the last step started, when it ran past the tick's end (empty
+    // otherwise): positions, velocities and accelerations, the expansion's
+    // origin.
+    std::vector<double> startX, startV, startA;
+    // What the tick gave the bodies, and the gravitational constant: bodies
+    // found otherwise next tick (the camera moved them, an edit changed
+    // them) are taken as they are. Positions and velocities per coordinate,
+    // masses and radii one per body.
+    std::vector<double> givenX, givenV, givenMass, givenRadius;
+    double gravity = 0;
+
+    // The memory the vectors hold, bytes.
+    int64_t Bytes() const
+    {
+        int64_t bytes = 0;
+        for (const std::vector<double> *part :
+             {&b, &x, &v, &xError, &vError, &a, &startX, &startV, &startA, &givenX, &givenV,
+              &givenMass, &givenRadius})
+            bytes += int64_t(part->capacity() * sizeof(double));
+        return bytes;
+    }
 
     bool operator==(const TIntegratorState &) const = default;
 };

@@ -144,6 +144,7 @@ private slots:
     void everyMethodMerges();
     void noContactSameBits_data();
     void noContactSameBits();
+    void ias15MergesInTheTickOfContact();
 };
 
 void TestCollisions::mergeKeeps_data()
@@ -358,6 +359,40 @@ void TestCollisions::noContactSameBits()
     const Outcome merging = Advance(TIntegrator(method), bodies, seconds, true, 5);
     QVERIFY(merging.merges.empty());
     QCOMPARE(Advance(TIntegrator(method), bodies, seconds, false, 5).bits, merging.bits);
+}
+
+// IAS15's steps grow far beyond short ticks and run past their ends; a step
+// that touches and runs past the tick's end is taken again to end on it, so
+// the merge comes in the tick of the contact, within it. The bodies of
+// kThrough without their masses: nothing pulls, and the steps grow fourfold
+// each.
+void TestCollisions::ias15MergesInTheTickOfContact()
+{
+    std::vector<Body> bodies = kThrough;
+    for (Body &b : bodies)
+        b.mass = 0;
+    const double reach = 1e3 + 1, off = 3e2, tick = 0.01;
+    const double contact = (5.5505e7 - std::sqrt(reach * reach - off * off)) / 1e9;
+    const int contactTick = int(contact / tick);
+    System s(bodies);
+    TIntegratorState state;
+    TIntegratorWork work;
+    TContacts contacts;
+    std::vector<int> ticks;
+    bool pastEnd = false;
+    for (int k = 0; k < 20; ++k) {
+        contacts.Begin(s.a);
+        QVERIFY(AdvanceBodies(TIntegrator::IAS15, s.a, kG, tick, state, work, {}, &contacts));
+        pastEnd = pastEnd || state.ahead != 0.0;
+        for (const TMerge &m : contacts.Merges()) {
+            ticks.push_back(k);
+            QVERIFY2(m.time > 0 && m.time <= tick, qPrintable(QString::number(m.time)));
+            QVERIFY(k * tick + m.time >= contact);
+        }
+    }
+    QVERIFY(pastEnd);
+    QCOMPARE(ticks, std::vector<int>{contactTick});
+    QCOMPARE(s.a.n, 1);
 }
 
 QTEST_GUILESS_MAIN(TestCollisions)

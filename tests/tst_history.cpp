@@ -410,7 +410,7 @@ void TestHistory::budgetDropsOldestFirst()
     const int64_t perTick = h.Bytes() / h.Count();
     QVERIFY2(perTick < 2000, qPrintable(QString::number(perTick)));
 
-    const int64_t budget = 40 * 1024;
+    const int64_t budget = 48 * 1024;
     h.SetBudget(budget);
     QVERIFY(h.Bytes() <= budget);
     const double oldest = h.At(0).state.elapsed;

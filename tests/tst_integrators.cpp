@@ -155,12 +155,22 @@ template <class T> bool SameBits(const std::vector<T> &a, const std::vector<T> &
            (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(T)) == 0);
 }
 
+bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+// The run's own state: where its steps stand, whatever the ticks gave.
+bool SameRun(const TIntegratorState &a, const TIntegratorState &b)
+{
+    return SameBits(a.step, b.step) && SameBits(a.lastStep, b.lastStep) && SameBits(a.b, b.b) &&
+           SameBits(a.x, b.x) && SameBits(a.v, b.v) && SameBits(a.xError, b.xError) &&
+           SameBits(a.vError, b.vError) && SameBits(a.a, b.a) && SameBits(a.startX, b.startX) &&
+           SameBits(a.startV, b.startV) && SameBits(a.startA, b.startA);
+}
+
 bool SameBits(const TIntegratorState &a, const TIntegratorState &b)
 {
-    return std::memcmp(&a.step, &b.step, sizeof a.step) == 0 &&
-           std::memcmp(&a.lastStep, &b.lastStep, sizeof a.lastStep) == 0 && SameBits(a.b, b.b) &&
-           SameBits(a.x, b.x) && SameBits(a.v, b.v) && SameBits(a.xError, b.xError) &&
-           SameBits(a.vError, b.vError) && SameBits(a.a, b.a);
+    return SameRun(a, b) && SameBits(a.ahead, b.ahead) && SameBits(a.givenX, b.givenX) &&
+           SameBits(a.givenV, b.givenV) && SameBits(a.givenMass, b.givenMass) &&
+           SameBits(a.givenRadius, b.givenRadius) && SameBits(a.gravity, b.gravity);
 }
 
 bool SameBits(const Snapshot &a, const Snapshot &b)
@@ -170,6 +180,19 @@ bool SameBits(const Snapshot &a, const Snapshot &b)
 }
 
 double Energy(const TUniverse &u) { return Conserved(u).energy; }
+
+// How far apart the bodies of a and b lie at most, against the size of a's
+// system (its farthest body from the origin).
+double Farthest(const Snapshot &a, const Snapshot &b)
+{
+    double apart = 0, size = 0;
+    for (size_t i = 0; i < a.p.size(); ++i) {
+        const TVector &p = a.p[i], &q = b.p[i];
+        apart = std::max(apart, std::hypot(p.x - q.x, p.y - q.y, p.z - q.z));
+        size = std::max(size, VecLength(p));
+    }
+    return apart / size;
+}
 
 // Bodies around a heavy star, some close enough to each other to matter:
 // forty are enough for every vector path's end tiles and four threads'
@@ -222,6 +245,9 @@ private slots:
     void emptyStateStartsAfresh();
     void ias15PassesThroughTouchingBodies_data();
     void ias15PassesThroughTouchingBodies();
+    void ias15StepsKeepTheirOwnPace();
+    void ias15TakesUpWhatChangedBetweenTicks_data();
+    void ias15TakesUpWhatChangedBetweenTicks();
 };
 
 void TestIntegrators::cleanup()
@@ -625,6 +651,80 @@ void TestIntegrators::ias15PassesThroughTouchingBodies()
           moving / speed);
     QVERIFY2(std::fabs(apart / far + 1) <= 1e-7, qPrintable(QString::number(apart / far)));
     QVERIFY2(std::fabs(moving / speed) <= 1e-6, qPrintable(QString::number(moving / speed)));
+}
+
+// IAS15's steps run on across the ticks' ends where nothing touches the
+// bodies between ticks: a day a tick or three days a tick, the run's own
+// steps are the same, bit for bit, and only the bodies given at the ticks'
+// ends, from the steps' expansions, differ.
+void TestIntegrators::ias15StepsKeepTheirOwnPace()
+{
+    World days, threeDays;
+    for (World *w : {&days, &threeDays}) {
+        PlaceCrowd(*w);
+        w->u->FIntegrator = TIntegrator::IAS15;
+        QVERIFY(w->u->AdvanceTick(86400.0));
+    }
+    bool pastEnd = false;
+    for (int k = 0; k < 30; ++k) {
+        QVERIFY(days.u->AdvanceTick(86400.0));
+        pastEnd = pastEnd || days.u->FIntegratorState.ahead != 0.0;
+    }
+    for (int k = 0; k < 10; ++k)
+        QVERIFY(threeDays.u->AdvanceTick(3 * 86400.0));
+    // Steps ran past the ticks' ends, and the ticks cut none of them.
+    QVERIFY(pastEnd);
+    const TIntegratorState &a = days.u->FIntegratorState, &b = threeDays.u->FIntegratorState;
+    QVERIFY(SameRun(a, b));
+    QVERIFY(std::fabs(a.ahead - b.ahead) <= 1e-6);
+    // The bodies given, from the same expansion at the same time.
+    QVERIFY(Farthest(Take(*days.u), Take(*threeDays.u)) <= 1e-12);
+}
+
+void TestIntegrators::ias15TakesUpWhatChangedBetweenTicks_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<double>("direction");
+    for (const char *change : {"star's mass", "a body moved", "a body's velocity", "gravity"})
+        QTest::newRow(change) << change << 1.0;
+    QTest::newRow("time turned back") << "" << -1.0;
+}
+
+// Bodies changed between ticks (an edit, the camera, the units), or a tick
+// that turns time back, start from the bodies as they are: the tick ends
+// where a fresh run of the same bodies ends, not where the last tick's steps
+// were heading.
+void TestIntegrators::ias15TakesUpWhatChangedBetweenTicks()
+{
+    QFETCH(QString, change);
+    QFETCH(double, direction);
+    const double tick = 20 * 86400.0;
+    World w, fresh;
+    PlaceCrowd(w);
+    w.u->FIntegrator = TIntegrator::IAS15;
+    QVERIFY(w.u->AdvanceTick(tick));
+    QVERIFY(w.u->FIntegratorState.ahead != 0.0);
+    TPlanet &star = **w.u->FindPlanet("star"), &body = **w.u->FindPlanet("1");
+    if (change == "star's mass")
+        star.FMass *= 1.01;
+    else if (change == "a body moved")
+        body.FPosition.y += 1e7;
+    else if (change == "a body's velocity")
+        body.FVelocity.y += 10;
+    else if (change == "gravity")
+        w.u->FGravity *= 1.001;
+    PlaceCrowd(fresh);
+    Put(*fresh.u, Take(*w.u));
+    fresh.u->FIntegratorState = {};
+    fresh.u->FGravity = w.u->FGravity;
+    fresh.u->FIntegrator = TIntegrator::IAS15;
+    for (TPlanet *b : Bodies(*fresh.u))
+        b->FMass = (*w.u->FindPlanet(b->FName))->FMass;
+    QVERIFY(w.u->AdvanceTick(direction * tick));
+    QVERIFY(fresh.u->AdvanceTick(direction * tick));
+    const double worst = Farthest(Take(*w.u), Take(*fresh.u));
+    qInfo("largest difference %.3g of the system's size", worst);
+    QVERIFY2(worst <= 1e-10, qPrintable(QString::number(worst)));
 }
 
 QTEST_MAIN(TestIntegrators)
