@@ -186,22 +186,26 @@ void BeltIas15()
     std::printf("\nIAS15, a star and 999 bodies of 1e18 kg between 1 and 5 AU, a hundred "
                 "ticks of a day:\n");
     std::vector<double> runs, ticks;
+    int stepped = 0;
     for (int r = 0; r < 5; ++r) {
         World w;
         PlaceBelt(w);
         w.u->FIntegrator = TIntegrator::IAS15;
+        stepped = 0;
         const double start = WallNow();
         for (int k = 0; k < 100; ++k) {
+            const std::vector<double> before = w.u->FIntegratorState.b;
             const double tick = WallNow();
             w.u->AdvanceTick(w.u->FTimeScale);
             ticks.push_back(WallNow() - tick);
+            stepped += w.u->FIntegratorState.b != before;
         }
         runs.push_back(WallNow() - start);
     }
     std::printf("  a hundred days, median of 5  %8.3f s  (a tick: median %.2f ms, largest %.2f "
-                "ms)\n",
+                "ms; %d ticks took steps)\n",
                 Median(runs), Median(ticks) * 1e3,
-                *std::max_element(ticks.begin(), ticks.end()) * 1e3);
+                *std::max_element(ticks.begin(), ticks.end()) * 1e3, stepped);
     std::fflush(stdout);
 }
 
