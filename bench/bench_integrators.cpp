@@ -139,8 +139,9 @@ void ExamplesIas15()
     std::printf("\nEach example, IAS15 tick against Euler tick (the example's time scale):\n");
     const QDir dir(SIM_EXAMPLES_DIR);
     for (const QString &name : dir.entryList({"*.planets"}, QDir::Files)) {
-        // The bodies in SI and the time scale, read straight from the file
-        // (the file format's reader belongs to the window's layer).
+        // The bodies in SI, the time scale and the collisions, read straight
+        // from the file (the file format's reader belongs to the window's
+        // layer).
         QFile file(dir.filePath(name));
         if (!file.open(QIODevice::ReadOnly))
             continue;
@@ -157,6 +158,8 @@ void ExamplesIas15()
                           b["mass"].toDouble(), b["radius"].toDouble());
             }
             w->u->FTimeScale = system["units"].toObject()["timeScale"].toDouble();
+            if (system["collisions"].toString() == "merge")
+                w->u->FCollisions = TCollisions::Merge;
         }
         ias15.u->FIntegrator = TIntegrator::IAS15;
         // Many IAS15 ticks a turn: their cost varies along the orbits.

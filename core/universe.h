@@ -184,7 +184,7 @@ public:
     // With FCollisions set to merge, bodies that touch merge
     // (core/collisions.h): the merged-away bodies are deleted once the tick
     // is whole (or has failed and the bodies keep its last whole step), an
-    // anchor on one moves to the body it merged into, and LastMerges tells
+    // anchor on one moves to the body it merged into, and TakeMerges tells
     // what merged.
     bool AdvanceTick(double seconds, const TTickPoll &poll = {});
     // One merge of the last tick: the body that merged away, the one it
@@ -195,8 +195,7 @@ public:
         double elapsed, kineticLost, energyChange;
         TVector spin;
     };
-    const std::vector<TBodyMerge> &LastMerges() const { return m_lastMerges; }
-    // LastMerges, handed over once.
+    // The last tick's merges, handed over once.
     std::vector<TBodyMerge> TakeMerges() { return std::exchange(m_lastMerges, {}); }
     // Metres per pixel at depth z.
     double DepthScale(double z) const;

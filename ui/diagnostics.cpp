@@ -464,11 +464,11 @@ void TDiagnostics::Sample()
     }
     if (m_samples.size() > kMaxSamples)
         Thin();
-    ShowNumbers(s);
+    ShowNumbers(s, merges);
     Plot();
 }
 
-void TDiagnostics::ShowNumbers(const TDiagnosticSample &s)
+void TDiagnostics::ShowNumbers(const TDiagnosticSample &s, const TMergeSums &merges)
 {
     m_elapsed->setText(ElapsedText(s.elapsed));
     // Only a system with an epoch has a date.
@@ -480,7 +480,6 @@ void TDiagnostics::ShowNumbers(const TDiagnosticSample &s)
     m_momentum->setText(FigureText(VecLength(s.figures.momentum), "kg·m/s"));
     m_angular->setText(FigureText(VecLength(s.figures.angularMomentum), "kg·m²/s"));
     m_energyChange->setText(ChangeText(s.drift.energy));
-    const TMergeSums merges = MergeSums(ReferenceMoment(), s.moment);
     m_mergesTaken->setText(merges.count == 0 ? QStringLiteral("nothing, no merge")
                                              : QStringLiteral("%1 in %2 merge%3")
                                                    .arg(FigureText(merges.kinetic, "J"))

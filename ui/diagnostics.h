@@ -120,7 +120,6 @@ private:
     int64_t Moment() const;
     void PlaceReference(int64_t from);
     void StoreRecord();
-    void ShowNumbers(const TDiagnosticSample &sample);
     void Plot();
     // The plots drawn afresh from the record: with a new sample while shown.
     void Replot();
@@ -135,6 +134,8 @@ private:
         TVector spin{0, 0, 0};
     };
     TMergeSums MergeSums(int64_t from, int64_t upTo) const;
+    // The sample's figures, and what the merges since the reference took.
+    void ShowNumbers(const TDiagnosticSample &sample, const TMergeSums &merges);
     int64_t ReferenceMoment() const;
     void ShowMerges();
 
