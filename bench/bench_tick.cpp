@@ -460,16 +460,19 @@ void WindowTable()
 // bodies: one thread, two threads, the kernel's own choice in steps run
 // back to back, and the window's tick (polled runs) by its own choice, taken
 // in turns, wall-clock medians. Large systems time a tenth of a tick, and
-// the window's tick is timed up to 400 bodies.
-void ThreadTable()
+// the window's tick is timed up to 400 bodies. Only the body counts in
+// sizes, if any are given.
+void ThreadTable(std::vector<int> sizes)
 {
+    if (sizes.empty())
+        sizes = {2, 8, 16, 32, 48, 64, 80, 100, 128, 150, 200, 300, 400, 600, 1000};
     std::printf("\nThreads: one, two, and the kernel's own choice, wall clock, in turns "
                 "(medians; own/best is the own choice's time over the better fixed one's)"
                 "\n\n");
     std::printf("%6s  %9s  %9s  %9s  %6s  %8s  %10s  %6s  %8s\n", "bodies", "1 thread", "2 threads",
                 "own", "chose", "own/best", "window own", "chose", "win/best");
     const TTickPoll poll = [](double) { return true; };
-    for (int n : {2, 8, 16, 32, 48, 64, 80, 100, 128, 150, 200, 300, 400, 600, 1000}) {
+    for (int n : sizes) {
         const bool large = n >= 400;
         const int steps = large ? kTickSteps / 10 : kTickSteps;
         const int reps = large ? 5 : n >= 150 ? 7 : 9;
@@ -551,7 +554,7 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     // With arguments, only the tables named: ticks, paths, arith, window, threads,
     // frames. Path names (AVX-512, AVX2, scalar), body counts and "divider"
-    // narrow the paths table.
+    // narrow the paths table, body counts the threads table.
     QStringList wanted, paths;
     std::vector<int> sizes;
     for (const QString &argument : app.arguments().mid(1)) {
@@ -577,7 +580,7 @@ int main(int argc, char **argv)
     if (runs("window"))
         WindowTable();
     if (runs("threads"))
-        ThreadTable();
+        ThreadTable(sizes);
     if (runs("frames"))
         FrameTable();
     return 0;
