@@ -67,6 +67,17 @@ constexpr TRadau kRadau = MakeRadau();
 constexpr double kX[7] = {1.0 / 6, 1.0 / 12, 1.0 / 20, 1.0 / 30, 1.0 / 42, 1.0 / 56, 1.0 / 72};
 constexpr double kV[7] = {1.0 / 2, 1.0 / 3, 1.0 / 4, 1.0 / 5, 1.0 / 6, 1.0 / 7, 1.0 / 8};
 
+// Σ b[j][k] w[j] h^(j+1) + start, by Horner's rule: with w = kX and start
+// a0 / 2, what the positions take at share h of a step, over (dt h)²; with
+// w = kV and start a0, what the velocities take, over dt h.
+inline double Integral(const double *const *b, size_t k, const double *w, double h, double start)
+{
+    double s = b[6][k] * w[6];
+    for (int j = 5; j >= 0; --j)
+        s = s * h + b[j][k] * w[j];
+    return s * h + start;
+}
+
 // Whether the size values at a are those of b, bit for bit.
 bool Same(const double *a, const std::vector<double> &b, size_t size)
 {
@@ -186,10 +197,7 @@ bool TIas15::Correct(double dt, TPollClock &clock, double done, double &error)
         for (int n = 1; n < kNodes; ++n) {
             const double h = kRadau.h[n], dth = dt * h;
             for (size_t k = 0; k < coords; ++k) {
-                double s = b[6][k] * kX[6];
-                for (int j = 5; j >= 0; --j)
-                    s = s * h + b[j][k] * kX[j];
-                s = s * h + a0[k] * 0.5;
+                const double s = Integral(b, k, kX, h, a0[k] * 0.5);
                 xp[k] = x0[k] + (xe[k] + (dth * v0[k] + dth * dth * s));
             }
             Accelerations(xp, at);
@@ -478,16 +486,9 @@ void TIas15::PutWithin(TStepArrays &a, double h)
     const double *x0 = m_startX.data(), *v0 = m_startV.data(), *a0 = m_startA.data();
     double *v[3] = {a.vx, a.vy, a.vz};
     for (size_t k = 0; k < coords; ++k) {
-        // As the corrector's substeps are placed, and their velocities.
-        double sx = b[6][k] * kX[6], sv = b[6][k] * kV[6];
-        for (int j = 5; j >= 0; --j) {
-            sx = sx * h + b[j][k] * kX[j];
-            sv = sv * h + b[j][k] * kV[j];
-        }
-        sx = sx * h + a0[k] * 0.5;
-        sv = sv * h + a0[k];
-        m_xp[k] = x0[k] + (dth * v0[k] + dth * dth * sx);
-        v[k / n][k % n] = v0[k] + dth * sv;
+        // As the corrector places its substeps, and their velocities.
+        m_xp[k] = x0[k] + (dth * v0[k] + dth * dth * Integral(b, k, kX, h, a0[k] * 0.5));
+        v[k / n][k % n] = v0[k] + dth * Integral(b, k, kV, h, a0[k]);
     }
     Accelerations(m_xp.data(), m_at.data());
     if (const unsigned raised = fp::Raised())
